@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The whole test suite: set-up, build, then every test through CTest. Tests that open windows
+# get a virtual X display when none is present.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${VELMORA_BUILD_DIR:-$root/build}"
+
+"$root/scripts/build.sh"
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r display_number < "$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$display_number"
+fi
+
+ctest --test-dir "$build" --output-on-failure -j2

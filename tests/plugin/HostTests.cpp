@@ -1,0 +1,236 @@
+// Loads the built VST3 bundle through JUCE's own VST3 hosting, as a host would, and checks
+// what a host sees: identity, parameters, layouts, bit-exact pass-through, state, latency.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+class HostedPlugin : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format = std::make_unique<juce::VST3PluginFormat>();
+        format->findAllTypesForFile(types, VELMORA_VST3_BUNDLE);
+        ASSERT_EQ(types.size(), 1) << "bundle: " << VELMORA_VST3_BUNDLE;
+        description = std::make_unique<juce::PluginDescription>(*types[0]);
+    }
+
+    static void TearDownTestSuite()
+    {
+        description.reset();
+        format.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription(*description, 48000.0, 512, error);
+        EXPECT_NE(instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName(64) == name)
+                return param;
+        return nullptr;
+    }
+
+    static inline std::unique_ptr<juce::VST3PluginFormat> format;
+    static inline std::unique_ptr<juce::PluginDescription> description;
+};
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout makeLayout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    Layout layout;
+    layout.inputBuses.add(in);
+    layout.outputBuses.add(out);
+    return layout;
+}
+
+template <typename Sample>
+juce::AudioBuffer<Sample> noise(int channels, int frames, juce::int64 seed)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<Sample> buffer(channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample(c, i, static_cast<Sample>(random.nextDouble() * 2.0 - 1.0));
+    return buffer;
+}
+
+template <typename Sample>
+void expectBitExactPassThrough(juce::AudioPluginInstance& plugin)
+{
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        auto buffer = noise<Sample>(2, 512, 1000 + block);
+        const auto reference = buffer;
+        plugin.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ(buffer.getSample(c, i), reference.getSample(c, i))
+                    << "channel " << c << " frame " << i << " block " << block;
+    }
+}
+} // namespace
+
+TEST_F(HostedPlugin, PresentsItsIdentity)
+{
+    EXPECT_EQ(description->name, "Velmora Sondrel");
+    EXPECT_EQ(description->manufacturerName, "Velmora");
+    EXPECT_EQ(description->version, "0.1.0");
+    EXPECT_EQ(description->category, "Fx");
+    EXPECT_FALSE(description->isInstrument);
+    EXPECT_EQ(description->pluginFormatName, "VST3");
+
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->getName(), "Velmora Sondrel");
+    EXPECT_FALSE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+    EXPECT_TRUE(plugin->hasEditor());
+}
+
+TEST_F(HostedPlugin, ExposesThreeParametersPlusBypass)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ(params.size(), 4);
+
+    struct Expected
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Expected cases[] = {{"Mode", 0.0f, "Source"},  {"Mode", 1.0f, "Result"}, {"Profile", 0.0f, "Studio"},
+                              {"Profile", 1.0f, "Reel"}, {"Reset", 0.0f, "Off"},   {"Reset", 1.0f, "On"}};
+    for (const auto& c : cases)
+    {
+        auto* param = findParameter(*plugin, c.name);
+        ASSERT_NE(param, nullptr) << c.name;
+        EXPECT_TRUE(param->isAutomatable()) << c.name;
+        EXPECT_EQ(param->getText(c.value, 64), c.text) << c.name;
+    }
+
+    EXPECT_EQ(params[0]->getName(64), "Mode");
+    EXPECT_EQ(params[1]->getName(64), "Profile");
+    EXPECT_EQ(params[2]->getName(64), "Reset");
+    EXPECT_EQ(plugin->getBypassParameter(), params[3]);
+    EXPECT_EQ(params[0]->getDefaultValue(), 0.0f);
+    EXPECT_EQ(params[1]->getDefaultValue(), 0.0f);
+    EXPECT_EQ(params[2]->getDefaultValue(), 0.0f);
+}
+
+TEST_F(HostedPlugin, AcceptsMonoAndStereoButNeverNarrowsToMono)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(makeLayout(mono, mono)));
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(makeLayout(mono, stereo)));
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(makeLayout(stereo, stereo)));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(makeLayout(stereo, mono)));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(makeLayout(juce::AudioChannelSet::create5point1(), stereo)));
+
+    const auto bus = plugin->getBusesLayout();
+    EXPECT_EQ(bus.getMainInputChannelSet(), stereo);
+    EXPECT_EQ(bus.getMainOutputChannelSet(), stereo);
+}
+
+TEST_F(HostedPlugin, PassesAudioBitExactlyInBothPrecisions)
+{
+    {
+        auto plugin = load();
+        ASSERT_NE(plugin, nullptr);
+        plugin->setProcessingPrecision(juce::AudioProcessor::singlePrecision);
+        plugin->prepareToPlay(48000.0, 512);
+        expectBitExactPassThrough<float>(*plugin);
+        plugin->releaseResources();
+    }
+    {
+        auto plugin = load();
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(plugin->supportsDoublePrecisionProcessing());
+        plugin->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
+        plugin->prepareToPlay(48000.0, 512);
+        expectBitExactPassThrough<double>(*plugin);
+        plugin->releaseResources();
+    }
+}
+
+TEST_F(HostedPlugin, MonoInputReachesBothOutputs)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->setBusesLayout(makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    plugin->prepareToPlay(48000.0, 512);
+
+    juce::MidiBuffer midi;
+    auto buffer = noise<float>(2, 512, 7);
+    const auto input = noise<float>(1, 512, 7);
+    plugin->processBlock(buffer, midi);
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i)) << i;
+        ASSERT_EQ(buffer.getSample(1, i), input.getSample(0, i)) << i;
+    }
+    plugin->releaseResources();
+}
+
+TEST_F(HostedPlugin, StateRestoresModeAndProfileAndIgnoresForeignBytes)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    auto* mode = findParameter(*plugin, "Mode");
+    auto* profile = findParameter(*plugin, "Profile");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(profile, nullptr);
+
+    mode->setValueNotifyingHost(1.0f);
+    profile->setValueNotifyingHost(1.0f);
+    juce::MemoryBlock saved;
+    plugin->getStateInformation(saved);
+    ASSERT_GT(saved.getSize(), 0u);
+
+    mode->setValueNotifyingHost(0.0f);
+    profile->setValueNotifyingHost(0.0f);
+    ASSERT_EQ(mode->getValue(), 0.0f);
+
+    plugin->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_EQ(mode->getValue(), 1.0f);
+    EXPECT_EQ(profile->getValue(), 1.0f);
+
+    juce::MemoryBlock junk;
+    juce::Random random(99);
+    for (int i = 0; i < 300; ++i)
+        junk.append(&i, 1);
+    random.fillBitsRandomly(junk.getData(), junk.getSize());
+    plugin->setStateInformation(junk.getData(), static_cast<int>(junk.getSize()));
+    EXPECT_EQ(mode->getValue(), 1.0f);
+    EXPECT_EQ(profile->getValue(), 1.0f);
+}
+
+TEST_F(HostedPlugin, HasNoLatencyNoTailAndOneProgram)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(44100.0, 256);
+    EXPECT_EQ(plugin->getLatencySamples(), 0);
+    EXPECT_EQ(plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(plugin->getNumPrograms(), 1);
+    EXPECT_EQ(plugin->getProgramName(0), "Default");
+    plugin->releaseResources();
+}

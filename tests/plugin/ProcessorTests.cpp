@@ -1,0 +1,210 @@
+// The processor's behaviour that a host cannot observe: reset requests, profile sync, the
+// empty readout, bad blocks and bad state.
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+class Processor : public testing::Test
+{
+protected:
+    void SetUp() override { processor.prepareToPlay(rate, 512); }
+
+    // Feeds `seconds` of a stereo 1 kHz sine of the given amplitude in 512-frame blocks.
+    void play(double amplitude, double seconds)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        const auto frames = static_cast<int>(seconds * rate);
+        for (int done = 0; done < frames; done += 512)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto v = static_cast<float>(
+                    amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * (phase + i) / rate));
+                buffer.setSample(0, i, v);
+                buffer.setSample(1, i, v);
+            }
+            phase += 512;
+            processor.processBlock(buffer, midi);
+        }
+    }
+
+    void pressReset()
+    {
+        auto* reset = processor.apvts.getParameter("reset");
+        reset->setValueNotifyingHost(1.0f);
+        reset->setValueNotifyingHost(0.0f);
+    }
+
+    VelmoraSondrelProcessor processor;
+    long phase = 0;
+};
+
+double db(double amplitude)
+{
+    return 20.0 * std::log10(amplitude);
+}
+} // namespace
+
+TEST_F(Processor, ResetRiseClearsTheEngineAtTheNextBlockOnly)
+{
+    play(0.5, 1.0);
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.5), 0.01);
+
+    pressReset();
+    pressReset(); // a second request before the audio thread sees the first: still one reset
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.5), 0.01) << "cleared before the next block";
+
+    play(0.25, 0.2);
+    const auto afterReset = processor.readout();
+    EXPECT_NEAR(afterReset.samplePeakMaxDbfs, db(0.25), 0.01);
+
+    play(0.125, 0.2); // measured on top of the previous blocks, not cleared again
+    const auto later = processor.readout();
+    EXPECT_NEAR(later.samplePeakMaxDbfs, db(0.25), 0.01);
+    EXPECT_GT(later.shortTermLufs, -100.0);
+}
+
+TEST_F(Processor, ReelProfileChangesTargetsButNothingMeasured)
+{
+    play(0.3, 1.0);
+    const auto studio = processor.readout();
+    EXPECT_EQ(processor.activeProfile().ceilingDbtp, -1.5);
+
+    processor.apvts.getParameter("profile")->setValueNotifyingHost(1.0f);
+    const auto reel = processor.readout();
+    EXPECT_STREQ(processor.activeProfile().name, "reel");
+
+    const double loudness = studio.integratedValid ? studio.integratedLufs : studio.shortTermLufs;
+    EXPECT_DOUBLE_EQ(reel.ceilingDbtp, -1.0);
+    EXPECT_DOUBLE_EQ(studio.ceilingDbtp, -1.5);
+    EXPECT_DOUBLE_EQ(reel.stagingDb, -14.0 - loudness);
+    EXPECT_DOUBLE_EQ(reel.gainToTargetDb, -8.5 - loudness);
+    EXPECT_DOUBLE_EQ(reel.stagingDb - studio.stagingDb, 2.0);
+    EXPECT_DOUBLE_EQ(reel.gainToTargetDb - studio.gainToTargetDb, 1.0);
+    if (studio.spectrumValid)
+        EXPECT_NE(reel.tiltDeltaDb, studio.tiltDeltaDb);
+
+    EXPECT_EQ(reel.integratedLufs, studio.integratedLufs);
+    EXPECT_EQ(reel.shortTermLufs, studio.shortTermLufs);
+    EXPECT_EQ(reel.truePeakMaxDbtp, studio.truePeakMaxDbtp);
+    EXPECT_EQ(reel.samplePeakMaxDbfs, studio.samplePeakMaxDbfs);
+    EXPECT_EQ(reel.crestDb, studio.crestDb);
+    EXPECT_EQ(reel.tiltDb, studio.tiltDb);
+    EXPECT_EQ(reel.clipCount, studio.clipCount);
+}
+
+TEST(ProcessorLifecycle, ReadoutBeforePrepareIsEmptyAgainstStudio)
+{
+    VelmoraSondrelProcessor processor;
+    const auto r = processor.readout();
+    EXPECT_EQ(r.integratedLufs, -100.0);
+    EXPECT_EQ(r.shortTermLufs, -100.0);
+    EXPECT_FALSE(r.signalPresent);
+    EXPECT_DOUBLE_EQ(r.stagingDb, 84.0);
+    EXPECT_DOUBLE_EQ(r.gainToTargetDb, 90.5);
+    EXPECT_DOUBLE_EQ(r.ceilingDbtp, -1.5);
+    EXPECT_EQ(processor.mode(), VelmoraSondrelProcessor::Mode::Source);
+    EXPECT_EQ(processor.getProgramName(5), "Default");
+}
+
+TEST_F(Processor, AbsorbsBadBlocks)
+{
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty(2, 0);
+    processor.processBlock(empty, midi);
+    juce::AudioBuffer<double> noChannels(0, 64);
+    processor.processBlock(noChannels, midi);
+
+    juce::AudioBuffer<double> nasty(2, 512);
+    for (int i = 0; i < 512; ++i)
+    {
+        nasty.setSample(0, i, i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.25);
+        nasty.setSample(1, i, i % 5 == 0 ? std::numeric_limits<double>::infinity() : -0.25);
+    }
+    for (int block = 0; block < 20; ++block)
+        processor.processBlock(nasty, midi);
+
+    const auto r = processor.readout();
+    EXPECT_TRUE(std::isfinite(r.shortTermLufs));
+    EXPECT_TRUE(std::isfinite(r.integratedLufs));
+    EXPECT_NEAR(r.samplePeakMaxDbfs, db(0.25), 1e-9);
+    EXPECT_EQ(r.clipCount, 0);
+    EXPECT_TRUE(std::isnan(nasty.getSample(0, 0))) << "the audio itself passes untouched";
+}
+
+TEST_F(Processor, MonoToMonoCopiesNothingAndMonoToStereoDuplicates)
+{
+    juce::MidiBuffer midi;
+    juce::AudioProcessor::BusesLayout monoToStereo;
+    monoToStereo.inputBuses.add(juce::AudioChannelSet::mono());
+    monoToStereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    ASSERT_TRUE(processor.setBusesLayout(monoToStereo));
+
+    juce::AudioBuffer<float> buffer(2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample(0, i, 0.01f * static_cast<float>(i));
+        buffer.setSample(1, i, -1.0f);
+    }
+    processor.processBlock(buffer, midi);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(buffer.getSample(1, i), buffer.getSample(0, i));
+
+    juce::AudioProcessor::BusesLayout monoToMono;
+    monoToMono.inputBuses.add(juce::AudioChannelSet::mono());
+    monoToMono.outputBuses.add(juce::AudioChannelSet::mono());
+    ASSERT_TRUE(processor.setBusesLayout(monoToMono));
+    juce::AudioBuffer<float> single(1, 64);
+    single.clear();
+    single.setSample(0, 3, 0.5f);
+    processor.processBlock(single, midi);
+    EXPECT_EQ(single.getSample(0, 3), 0.5f);
+}
+
+TEST_F(Processor, StateRoundTripsAndForeignStateIsIgnored)
+{
+    auto& apvts = processor.apvts;
+    apvts.getParameter("mode")->setValueNotifyingHost(1.0f);
+    apvts.getParameter("profile")->setValueNotifyingHost(1.0f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("VelmoraAnalyzer"));
+    EXPECT_EQ(xml->getNumChildElements(), 3);
+
+    apvts.getParameter("mode")->setValueNotifyingHost(0.0f);
+    apvts.getParameter("profile")->setValueNotifyingHost(0.0f);
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_EQ(processor.mode(), VelmoraSondrelProcessor::Mode::Result);
+    EXPECT_STREQ(processor.activeProfile().name, "reel");
+
+    // Truncated, foreign-tagged and unrelated data all leave the parameters alone.
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("SomethingElse"), foreign);
+    const char junk[] = "not a saved state at all";
+    struct Case
+    {
+        const void* data;
+        int size;
+    };
+    const Case cases[] = {{saved.getData(), static_cast<int>(saved.getSize()) / 2},
+                          {foreign.getData(), static_cast<int>(foreign.getSize())},
+                          {junk, static_cast<int>(sizeof(junk))},
+                          {nullptr, 0}};
+    for (const auto& c : cases)
+    {
+        processor.setStateInformation(c.data, c.size);
+        EXPECT_EQ(processor.mode(), VelmoraSondrelProcessor::Mode::Result);
+        EXPECT_STREQ(processor.activeProfile().name, "reel");
+    }
+}

@@ -1,0 +1,145 @@
+#include "Source.h"
+
+#include <cmath>
+
+namespace sondrel
+{
+namespace
+{
+class FileSource final : public Source
+{
+public:
+    explicit FileSource(std::unique_ptr<juce::AudioFormatReader> r)
+        : reader(std::move(r))
+    {
+    }
+
+    double sampleRate() const override { return reader->sampleRate; }
+    int channels() const override { return static_cast<int>(reader->numChannels); }
+    juce::int64 frames() const override { return reader->lengthInSamples; }
+
+    bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
+    {
+        return reader->read(&buffer, 0, count, start, true, true);
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+};
+
+class BufferSource final : public Source
+{
+public:
+    BufferSource(juce::AudioBuffer<float> audio, double rate)
+        : data(std::move(audio))
+        , rateHz(rate)
+    {
+    }
+
+    double sampleRate() const override { return rateHz; }
+    int channels() const override { return data.getNumChannels(); }
+    juce::int64 frames() const override { return data.getNumSamples(); }
+
+    bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
+    {
+        for (int c = 0; c < data.getNumChannels(); ++c)
+            buffer.copyFrom(c, 0, data, c, static_cast<int>(start), count);
+        return true;
+    }
+
+private:
+    juce::AudioBuffer<float> data;
+    double rateHz;
+};
+
+} // namespace
+
+std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
+{
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    if (!file.exists())
+    {
+        reason = "no such file";
+        return nullptr;
+    }
+    if (file.isDirectory())
+    {
+        reason = "is a directory, not an audio file";
+        return nullptr;
+    }
+    auto stream = file.createInputStream();
+    if (stream == nullptr || stream->failedToOpen())
+    {
+        reason = "cannot be opened for reading";
+        return nullptr;
+    }
+
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(manager.createReaderFor(file));
+    if (reader == nullptr)
+    {
+        reason = "not a readable audio file (WAV, AIFF, FLAC or Ogg Vorbis)";
+        return nullptr;
+    }
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+    {
+        reason = "has " + std::to_string(reader->numChannels) + " channels; only mono and stereo are supported";
+        return nullptr;
+    }
+    if (!(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
+    {
+        reason = "has an unusable sample rate";
+        return nullptr;
+    }
+    if (reader->lengthInSamples < 0)
+    {
+        reason = "reports a negative length";
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(std::move(reader));
+}
+
+std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds)
+{
+    const int frames = static_cast<int>(sampleRate * seconds);
+    juce::AudioBuffer<float> audio(2, frames);
+    juce::Random random(0x5eed);
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    // Pink-ish noise per channel (a one-pole tilt over white noise), partly shared between
+    // the channels so the image is wide but not decorrelated.
+    double pinkL = 0.0, pinkR = 0.0;
+    const double beat = 60.0 / 120.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / sampleRate;
+        const double shared = random.nextDouble() * 2.0 - 1.0;
+        const double ownL = random.nextDouble() * 2.0 - 1.0;
+        const double ownR = random.nextDouble() * 2.0 - 1.0;
+        pinkL = 0.97 * pinkL + 0.03 * (0.6 * shared + 0.4 * ownL);
+        pinkR = 0.97 * pinkR + 0.03 * (0.6 * shared + 0.4 * ownR);
+
+        // Low end: a 55 Hz bass note that breathes with the bar.
+        const double bassEnv = 0.6 + 0.4 * std::sin(twoPi * t / (4.0 * beat));
+        const double bass = 0.22 * bassEnv * std::sin(twoPi * 55.0 * t);
+
+        // Transients: a pitched kick on every beat, a noisy click on the off-beats.
+        const double sinceBeat = std::fmod(t, beat);
+        const double kickPitch = 50.0 + 90.0 * std::exp(-sinceBeat * 30.0);
+        const double kick = 0.5 * std::exp(-sinceBeat * 12.0) * std::sin(twoPi * kickPitch * sinceBeat);
+        const double sinceOff = std::fmod(t + beat * 0.5, beat);
+        const double click = 0.25 * std::exp(-sinceOff * 60.0) * shared;
+
+        // A chord of mids panned apart.
+        const double midsL = 0.06 * std::sin(twoPi * 220.0 * t) + 0.04 * std::sin(twoPi * 660.0 * t + 0.3);
+        const double midsR = 0.06 * std::sin(twoPi * 277.18 * t) + 0.04 * std::sin(twoPi * 880.0 * t + 1.1);
+
+        const double left = bass + kick + click + midsL + 1.2 * pinkL;
+        const double right = bass + kick + 0.8 * click + midsR + 1.2 * pinkR;
+        audio.setSample(0, i, static_cast<float>(left));
+        audio.setSample(1, i, static_cast<float>(right));
+    }
+    return std::make_unique<BufferSource>(std::move(audio), sampleRate);
+}
+} // namespace sondrel

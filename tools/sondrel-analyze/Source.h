@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <string>
+
+namespace sondrel
+{
+// Audio to analyse: a file read through JUCE's formats, or the built-in demo signal.
+class Source
+{
+public:
+    virtual ~Source() = default;
+
+    virtual double sampleRate() const = 0;
+    virtual int channels() const = 0;
+    virtual juce::int64 frames() const = 0;
+    // Fills `count` frames of `buffer` (one channel per source channel) from frame `start`.
+    virtual bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) = 0;
+};
+
+// Opens a file; on failure returns null and a one-line reason.
+std::unique_ptr<Source> openFile(const std::string& path, std::string& reason);
+
+// About 30 s of deterministic stereo material: low end, transients and a stereo image.
+std::unique_ptr<Source> makeDemoSource(double sampleRate = 48000.0, double seconds = 30.0);
+} // namespace sondrel
