@@ -1,0 +1,32 @@
+/*******************************************************************************
+ BEGIN_JUCE_MODULE_DECLARATION
+
+  ID:                 velmora_ui
+  vendor:             velmora
+  version:            0.1.0
+  name:               Velmora widget kit
+  description:        Theme and display widgets shared by Velmora plug-in editors.
+  license:            Proprietary
+  minimumCppStandard: 17
+
+  dependencies:       juce_gui_basics juce_audio_processors
+
+ END_JUCE_MODULE_DECLARATION
+*******************************************************************************/
+
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "theme/VelmoraTheme.h"
+#include "widgets/ChassisPanel.h"
+#include "widgets/HeaderBar.h"
+#include "widgets/MeterStrip.h"
+#include "widgets/VerdictChips.h"
+#include "widgets/TargetList.h"
+#include "widgets/VelmoraToggle.h"
