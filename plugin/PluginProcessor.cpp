@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
+#include <cmath>
+
 using velmora::analyzer::Profile;
 using velmora::analyzer::Readout;
 
@@ -39,7 +41,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoraSondrelProcessor::bui
                                                             static_cast<int>(Mode::Source)));
     layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{paramIDs()[1], 1}, "Profile",
                                                             juce::StringArray{"Studio", "Reel"}, 0));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{paramIDs()[2], 1}, "Reset", false));
+    layout.add(
+        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{paramIDs()[2], 1}, "Reset", false));
     return layout;
 }
 
@@ -54,13 +57,24 @@ const juce::String VelmoraSondrelProcessor::getName() const
     return "Velmora Sondrel";
 }
 
-void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int)
+void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
     {
         const juce::SpinLock::ScopedLockType lock(coreLock);
         core.prepare(sampleRate);
         syncedProfile = -1;
     }
+
+    // At least one second of audio, in the precision the host will deliver. The host does not
+    // call processBlock while preparing, so the audio-thread-only buffers may be resized here.
+    const int capacity = juce::jmax(static_cast<int>(std::ceil(sampleRate)), maximumBlockSize, 1);
+    const bool doubles = getProcessingPrecision() == doublePrecision;
+    deferredFloat.samples.setSize(2, doubles ? 0 : capacity);
+    deferredDouble.samples.setSize(2, doubles ? capacity : 0);
+    deferredFloat.fill = 0;
+    deferredDouble.fill = 0;
+    resetPending = false;
+
     setLatencySamples(0);
 }
 
@@ -82,8 +96,7 @@ void VelmoraSondrelProcessor::processBlock(juce::AudioBuffer<double>& buffer, ju
     processBlockT(buffer);
 }
 
-template <typename Sample>
-void VelmoraSondrelProcessor::processBlockT(juce::AudioBuffer<Sample>& buffer)
+template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::AudioBuffer<Sample>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -97,13 +110,30 @@ void VelmoraSondrelProcessor::processBlockT(juce::AudioBuffer<Sample>& buffer)
     const Sample* left = buffer.getReadPointer(0);
     const Sample* right = stereoIn ? buffer.getReadPointer(1) : left;
 
-    // The audio thread never waits: a block that finds the engine busy passes unmeasured.
+    // The audio thread never waits: a block that finds the engine busy is kept for later.
+    // A reset request drops whatever was kept before it was seen.
     const bool locked = coreLock.tryEnter();
+    if (resetRequested.exchange(false, std::memory_order_acq_rel))
+    {
+        deferredFloat.fill = 0;
+        deferredDouble.fill = 0;
+        resetPending = true;
+    }
+
     if (locked)
     {
-        if (resetRequested.exchange(false, std::memory_order_acq_rel))
+        if (resetPending)
+        {
             core.reset();
+            resetPending = false;
+        }
+        flushDeferred<float>();
+        flushDeferred<double>();
         core.process(left, right, n);
+    }
+    else
+    {
+        defer(left, right, n);
     }
 
     if (!stereoIn && channels > 1)
@@ -111,6 +141,31 @@ void VelmoraSondrelProcessor::processBlockT(juce::AudioBuffer<Sample>& buffer)
 
     if (locked)
         coreLock.exit();
+}
+
+template <typename Sample>
+void VelmoraSondrelProcessor::defer(const Sample* left, const Sample* right, int n) noexcept
+{
+    auto& d = deferral<Sample>();
+    const int room = d.samples.getNumSamples() - d.fill;
+    const int kept = juce::jmin(room, n);
+    if (kept > 0)
+    {
+        d.samples.copyFrom(0, d.fill, left, kept);
+        d.samples.copyFrom(1, d.fill, right, kept);
+        d.fill += kept;
+        deferredFrames.fetch_add(kept, std::memory_order_relaxed);
+    }
+    if (kept < n)
+        droppedFrames.fetch_add(n - kept, std::memory_order_relaxed);
+}
+
+template <typename Sample> void VelmoraSondrelProcessor::flushDeferred() noexcept
+{
+    auto& d = deferral<Sample>();
+    if (d.fill > 0)
+        core.process(d.samples.getReadPointer(0), d.samples.getReadPointer(1), d.fill);
+    d.fill = 0;
 }
 
 template void VelmoraSondrelProcessor::processBlockT<float>(juce::AudioBuffer<float>&);

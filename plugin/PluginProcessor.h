@@ -5,6 +5,7 @@
 #include "analyzer/AnalyzerCore.h"
 
 #include <atomic>
+#include <type_traits>
 
 // The object a host instantiates: declares the parameters and buses, passes audio through
 // untouched, measures every block with the engine, and hands the editor consistent snapshots.
@@ -56,6 +57,11 @@ public:
     velmora::analyzer::Profile activeProfile();
     Mode mode() const;
 
+    // Frames that could not be measured because the deferral buffer was full (any thread).
+    juce::int64 framesDropped() const noexcept { return droppedFrames.load(std::memory_order_relaxed); }
+    // Frames that were kept back because a reader held the engine, measured later (any thread).
+    juce::int64 framesDeferred() const noexcept { return deferredFrames.load(std::memory_order_relaxed); }
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -65,8 +71,25 @@ private:
     // Copies the chosen profile into the engine when it changed; the caller holds coreLock.
     void syncProfile();
 
-    template <typename Sample>
-    void processBlockT(juce::AudioBuffer<Sample>& buffer);
+    template <typename Sample> void processBlockT(juce::AudioBuffer<Sample>& buffer);
+
+    // Blocks that arrive while a reader holds the engine are kept here, in their own precision,
+    // and measured in order before the next block that gets the lock. Audio thread only.
+    template <typename Sample> struct Deferral
+    {
+        juce::AudioBuffer<Sample> samples;
+        int fill = 0;
+    };
+
+    template <typename Sample> Deferral<Sample>& deferral() noexcept
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return deferredFloat;
+        else
+            return deferredDouble;
+    }
+    template <typename Sample> void defer(const Sample* left, const Sample* right, int n) noexcept;
+    template <typename Sample> void flushDeferred() noexcept;
 
     std::atomic<bool> resetRequested{false};
     velmora::analyzer::AnalyzerCore core;
@@ -74,6 +97,12 @@ private:
     std::atomic<float>* modeValue = nullptr;
     std::atomic<float>* profileValue = nullptr;
     int syncedProfile = -1;
+
+    Deferral<float> deferredFloat;
+    Deferral<double> deferredDouble;
+    bool resetPending = false; // a reset seen while deferring, performed before the deferred audio
+    std::atomic<juce::int64> droppedFrames{0};
+    std::atomic<juce::int64> deferredFrames{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelmoraSondrelProcessor)
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace
@@ -91,7 +92,7 @@ TEST(ModuleFactory, PublishesThreeClassesWithTheirIdentifiers)
         const char* category;
         const char* subCategories;
     };
-    // Hosts find classes by identifier; this is the order JUCE's client publishes them in.
+    // Hosts find classes by identifier; the order of publication is the framework's.
     const Expected expected[] = {
         {makeCid(0xABCDEF01, 0xC0DEF00D), "Plugin Compatibility Class", ""},
         {makeCid(0xABCDEF01, 0x9182FAEB), "Audio Module Class", "Fx"},
@@ -99,12 +100,19 @@ TEST(ModuleFactory, PublishesThreeClassesWithTheirIdentifiers)
     };
 
     ASSERT_EQ(module.factory->countClasses(), 3);
+    std::map<Cid, PClassInfo2> published;
     for (int32 i = 0; i < 3; ++i)
     {
         PClassInfo2 classInfo{};
         ASSERT_EQ(factory2->getClassInfo2(i, &classInfo), kResultOk);
-        const auto& e = expected[i];
-        EXPECT_EQ(toCid(classInfo.cid), e.cid) << "class " << i;
+        published[toCid(classInfo.cid)] = classInfo;
+    }
+
+    for (const auto& e : expected)
+    {
+        const auto found = published.find(e.cid);
+        ASSERT_NE(found, published.end()) << e.category;
+        const auto& classInfo = found->second;
         EXPECT_STREQ(classInfo.category, e.category);
         EXPECT_STREQ(classInfo.name, "Velmora Sondrel");
         EXPECT_STREQ(classInfo.subCategories, e.subCategories);

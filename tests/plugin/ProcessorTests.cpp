@@ -26,8 +26,8 @@ protected:
         {
             for (int i = 0; i < 512; ++i)
             {
-                const auto v = static_cast<float>(
-                    amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * (phase + i) / rate));
+                const auto v = static_cast<float>(amplitude * std::sin(2.0 * juce::MathConstants<double>::pi *
+                                                                       1000.0 * (phase + i) / rate));
                 buffer.setSample(0, i, v);
                 buffer.setSample(1, i, v);
             }
@@ -89,8 +89,9 @@ TEST_F(Processor, ReelProfileChangesTargetsButNothingMeasured)
     EXPECT_DOUBLE_EQ(reel.gainToTargetDb, -8.5 - loudness);
     EXPECT_DOUBLE_EQ(reel.stagingDb - studio.stagingDb, 2.0);
     EXPECT_DOUBLE_EQ(reel.gainToTargetDb - studio.gainToTargetDb, 1.0);
-    if (studio.spectrumValid)
-        EXPECT_NE(reel.tiltDeltaDb, studio.tiltDeltaDb);
+    ASSERT_TRUE(studio.spectrumValid);
+    EXPECT_DOUBLE_EQ(reel.tiltDeltaDb, juce::jlimit(0.0, 6.0, -13.0 - studio.tiltDb));
+    EXPECT_DOUBLE_EQ(studio.tiltDeltaDb, juce::jlimit(0.0, 6.0, -15.0 - studio.tiltDb));
 
     EXPECT_EQ(reel.integratedLufs, studio.integratedLufs);
     EXPECT_EQ(reel.shortTermLufs, studio.shortTermLufs);

@@ -59,7 +59,8 @@ bool analyseOne(const std::string& name, sondrel::Source& source, const sondrel:
     sondrel::Analysis analysis;
     std::string reason;
     const bool ok = sondrel::analyse(
-        source, processor, options.blockSize, [&](juce::int64 done) { progress.update(done); }, analysis, reason);
+        source, processor, options.blockSize, [&](juce::int64 done) { progress.update(done); }, analysis,
+        reason);
     if (!ok)
     {
         std::cerr << "sondrel-analyze: " << name << ": " << reason << "\n";

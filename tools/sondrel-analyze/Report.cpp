@@ -25,15 +25,26 @@ std::string number(double v)
 std::string quoted(const std::string& s)
 {
     std::string out = "\"";
-    for (const unsigned char c : s)
+    for (const char ch : s)
     {
+        const auto c = static_cast<unsigned char>(ch);
         switch (c)
         {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20)
                 {
@@ -43,7 +54,7 @@ std::string quoted(const std::string& s)
                 }
                 else
                 {
-                    out += static_cast<char>(c);
+                    out += ch;
                 }
         }
     }
@@ -194,27 +205,30 @@ std::string textReport(const InputInfo& input, const Analysis& analysis)
     std::string out;
     char line[256];
 
-    std::snprintf(line, sizeof(line), "%s\n  %.0f Hz, %s, %lld frames (%.1f s), profile %s\n", input.name.c_str(),
-                  input.sampleRate, input.channels == 1 ? "mono" : "stereo", input.frames,
+    std::snprintf(line, sizeof(line), "%s\n  %.0f Hz, %s, %lld frames (%.1f s), profile %s\n",
+                  input.name.c_str(), input.sampleRate, input.channels == 1 ? "mono" : "stereo", input.frames,
                   input.sampleRate > 0 ? static_cast<double>(input.frames) / input.sampleRate : 0.0,
                   input.reel ? "reel" : "studio");
     out += line;
 
     out += "  Loudness     integrated " +
-           (r.integratedValid ? format("%.1f LUFS", r.integratedLufs) : std::string("-- LUFS (not enough signal)")) +
+           (r.integratedValid ? format("%.1f LUFS", r.integratedLufs)
+                              : std::string("-- LUFS (not enough signal)")) +
            ", short-term " + level(r.shortTermLufs, "LUFS", noBlocks) + "\n";
     out += "  Peaks        true peak " + level(r.truePeakMaxDbtp, "dBTP", false) + " (last 3 s " +
-           level(r.truePeakShortDbtp, "dBTP", noBlocks) + "), sample peak " + level(r.samplePeakMaxDbfs, "dBFS", false) +
-           ", clipped frames " + std::to_string(r.clipCount) + "\n";
-    out += "  Dynamics     crest " + format("%.1f dB", r.crestDb) + ", mono loss " + format("%.2f dB", r.monoLossDb) +
+           level(r.truePeakShortDbtp, "dBTP", noBlocks) + "), sample peak " +
+           level(r.samplePeakMaxDbfs, "dBFS", false) + ", clipped frames " + std::to_string(r.clipCount) +
            "\n";
+    out += "  Dynamics     crest " + format("%.1f dB", r.crestDb) + ", mono loss " +
+           format("%.2f dB", r.monoLossDb) + "\n";
 
     if (r.spectrumValid)
     {
         static const char* const bands[] = {"20-60", "60-150", "150-400", "400-2k", "2k-6k", "6k-16k"};
         out += "  Spectrum     tilt " + format("%+.1f dB", r.tiltDb) + ", band shares";
         for (size_t i = 0; i < 6; ++i)
-            out += std::string(i == 0 ? " " : ", ") + bands[i] + " " + format("%.1f %%", 100.0 * r.bandShares[i]);
+            out += std::string(i == 0 ? " " : ", ") + bands[i] + " " +
+                   format("%.1f %%", 100.0 * r.bandShares[i]);
         out += "\n";
     }
     else
@@ -253,19 +267,21 @@ std::string textReport(const InputInfo& input, const Analysis& analysis)
     std::snprintf(line, sizeof(line), "  Chain        STAGE  %+.1f dB, width %ld %%\n", c.stage.gainDb,
                   rounded(c.stage.widthFactor * 100.0));
     out += line;
-    std::snprintf(line, sizeof(line), "               CHARGE %s %.1f, HP %s, mix %ld %%, comp %.1f, %s %.1f\n",
+    std::snprintf(line, sizeof(line),
+                  "               CHARGE %s %.1f, HP %s, mix %ld %%, comp %.1f, %s %.1f\n",
                   word(drive, "Mild", "Moderate", "Hot"), c.charge.drive, word(hp, "off", "100", "300"),
                   rounded(c.charge.mixPercent), c.charge.comp, word(colour, "Fat", "Warm", "Bright"),
                   c.charge.colourAmount);
     out += line;
-    std::snprintf(line, sizeof(line), "               TONE   low %+.1f dB, presence %+.1f dB, high %+.1f dB\n",
-                  c.tone.lowDb, c.tone.presenceDb, c.tone.highDb);
+    std::snprintf(line, sizeof(line),
+                  "               TONE   low %+.1f dB, presence %+.1f dB, high %+.1f dB\n", c.tone.lowDb,
+                  c.tone.presenceDb, c.tone.highDb);
     out += line;
     std::snprintf(line, sizeof(line), "               CLIP   ceiling %.1f dB, knee %ld %%, tilt %ld %%\n",
                   c.clip.ceilingDb, rounded(c.clip.kneePercent), rounded(c.clip.tiltPercent));
     out += line;
-    std::snprintf(line, sizeof(line), "               LIMIT  ceiling %.1f dBTP, attack %ld ms\n", c.limit.ceilingDbtp,
-                  rounded(c.limit.attackMs));
+    std::snprintf(line, sizeof(line), "               LIMIT  ceiling %.1f dBTP, attack %ld ms\n",
+                  c.limit.ceilingDbtp, rounded(c.limit.attackMs));
     out += line;
     return out;
 }

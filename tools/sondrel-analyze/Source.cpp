@@ -84,7 +84,8 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
     }
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        reason = "has " + std::to_string(reader->numChannels) + " channels; only mono and stereo are supported";
+        reason =
+            "has " + std::to_string(reader->numChannels) + " channels; only mono and stereo are supported";
         return nullptr;
     }
     if (!(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
