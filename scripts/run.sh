@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# The main job: set up, build, install the plug-in into ~/.vst3 and analyse the built-in demo
-# signal (or the files given as arguments) with the offline analyzer.
+# The main job: set up, build, install the plug-in into ~/.vst3, then analyse the built-in demo
+# signal with the offline analyzer and write a picture of the plug-in's window at the end of it.
+# Arguments are passed to the analyzer (e.g. audio files to analyse instead of the demo).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELMORA_BUILD_DIR:-$root/build}"
 
 "$root/scripts/build.sh"
 cmake --install "$build" >/dev/null
-echo "Installed: $HOME/.vst3/Velmora Sondrel.vst3"
+echo "Installed the plug-in: $HOME/.vst3/Velmora Sondrel.vst3"
+echo
+
+snapshots="$build/snapshots/"
+"$build/tools/sondrel-analyze" --snapshot "$snapshots" "$@"
+echo "Window snapshots: $snapshots"

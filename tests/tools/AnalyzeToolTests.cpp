@@ -1,6 +1,7 @@
 // Runs the sondrel-analyze executable on files this test writes, and checks its output, its
 // error messages and its exit status.
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -214,4 +215,48 @@ TEST_F(AnalyzeTool, DemoSignalReportsEveryStage)
     EXPECT_EQ(static_cast<juce::int64>(parsed["frames"]), 30 * 48000);
     EXPECT_TRUE(static_cast<bool>(parsed["readout"]["integratedValid"]));
     EXPECT_EQ(run("--json").out, json.out) << "the demo is deterministic";
+}
+
+TEST_F(AnalyzeTool, SnapshotShowsTheWindowWithTheChosenButtonsLit)
+{
+    const auto tone = writeSine("tone.wav", 2, 4.0, -12.0);
+    const auto other = writeSine("other.wav", 1, 2.0, -30.0);
+    const auto folder = dir.getChildFile("shots");
+
+    struct Case
+    {
+        const char* args;
+        bool result;
+        bool reel;
+    };
+    const Case cases[] = {{"--mode result --profile reel", true, true}, {"", false, false}};
+    for (const auto& c : cases)
+    {
+        const auto run1 = run(juce::String(c.args) + " --snapshot '" + folder.getFullPathName() + "/' " +
+                              quote(tone) + " " + quote(other));
+        ASSERT_EQ(run1.status, 0) << run1.err;
+
+        for (auto* stem : {"tone", "other"})
+        {
+            const auto png = folder.getChildFile(juce::String(stem) + ".png");
+            const auto image = juce::ImageFileFormat::loadFrom(png);
+            ASSERT_TRUE(image.isValid()) << png.getFullPathName();
+            EXPECT_EQ(image.getWidth(), 920);
+            EXPECT_EQ(image.getHeight(), 470);
+
+            // A point on each button's plate, clear of its lettering: amber when lit.
+            const juce::Colour amber(0xFFE8902A);
+            const auto lit = [&](int x) { return image.getPixelAt(x + 4, 49 + 10) == amber; };
+            EXPECT_EQ(lit(567), !c.result) << "SOURCE " << c.args;
+            EXPECT_EQ(lit(629), c.result) << "RESULT " << c.args;
+            EXPECT_EQ(lit(703), !c.reel) << "STUDIO " << c.args;
+            EXPECT_EQ(lit(765), c.reel) << "REEL " << c.args;
+            EXPECT_FALSE(lit(839)) << "RESET is never lit";
+        }
+    }
+
+    const auto refused = run("--snapshot '" + dir.getChildFile("one.png").getFullPathName() + "' " +
+                             quote(tone) + " " + quote(other));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(dir.getChildFile("one.png").exists());
 }

@@ -3,6 +3,7 @@
 #include "Analysis.h"
 #include "Options.h"
 #include "Report.h"
+#include "Snapshot.h"
 #include "Source.h"
 
 #include <cstdio>
@@ -55,15 +56,31 @@ bool analyseOne(const std::string& name, sondrel::Source& source, const sondrel:
     if (options.resultMode)
         processor.apvts.getParameter(VelmoraSondrelProcessor::paramIDs()[0])->setValueNotifyingHost(1.0f);
 
+    std::unique_ptr<sondrel::Snapshot> snapshot;
+    if (!options.snapshot.empty())
+        snapshot = std::make_unique<sondrel::Snapshot>(processor, source.sampleRate());
+
     Progress progress(name, source.frames(), source.sampleRate());
     sondrel::Analysis analysis;
     std::string reason;
     const bool ok = sondrel::analyse(
-        source, processor, options.blockSize, [&](juce::int64 done) { progress.update(done); }, analysis,
-        reason);
+        source, processor, options.blockSize,
+        [&](juce::int64 done)
+        {
+            progress.update(done);
+            if (snapshot != nullptr)
+                snapshot->advanceTo(done);
+        },
+        analysis, reason);
     if (!ok)
     {
         std::cerr << "sondrel-analyze: " << name << ": " << reason << "\n";
+        return false;
+    }
+
+    if (snapshot != nullptr && !snapshot->write(sondrel::snapshotPathFor(options.snapshot, name), reason))
+    {
+        std::cerr << "sondrel-analyze: " << name << ": snapshot: " << reason << "\n";
         return false;
     }
 
@@ -83,6 +100,13 @@ int main(int argc, char** argv)
     if (!sondrel::parseOptions(argc, argv, options, error))
     {
         std::cerr << "sondrel-analyze: " << error << "\n" << sondrel::usageText();
+        return 2;
+    }
+
+    if (options.files.size() > 1 && !options.snapshot.empty() && !sondrel::snapshotIsFolder(options.snapshot))
+    {
+        std::cerr << "sondrel-analyze: --snapshot with several files needs a folder (ending in /)\n"
+                  << sondrel::usageText();
         return 2;
     }
 

@@ -108,9 +108,20 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds)
     juce::Random random(0x5eed);
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-    // Pink-ish noise per channel (a one-pole tilt over white noise), partly shared between
-    // the channels so the image is wide but not decorrelated.
-    double pinkL = 0.0, pinkR = 0.0;
+    // Pink noise per channel (a three-pole approximation of -3 dB per octave), partly shared
+    // between the channels so the image is wide but not decorrelated.
+    struct Pink
+    {
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+        double next(double white)
+        {
+            b0 = 0.99765 * b0 + white * 0.0990460;
+            b1 = 0.96300 * b1 + white * 0.2965164;
+            b2 = 0.57000 * b2 + white * 1.0526913;
+            return (b0 + b1 + b2 + white * 0.1848) * 0.12;
+        }
+    };
+    Pink pinkL, pinkR;
     const double beat = 60.0 / 120.0;
     for (int i = 0; i < frames; ++i)
     {
@@ -118,26 +129,26 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds)
         const double shared = random.nextDouble() * 2.0 - 1.0;
         const double ownL = random.nextDouble() * 2.0 - 1.0;
         const double ownR = random.nextDouble() * 2.0 - 1.0;
-        pinkL = 0.97 * pinkL + 0.03 * (0.6 * shared + 0.4 * ownL);
-        pinkR = 0.97 * pinkR + 0.03 * (0.6 * shared + 0.4 * ownR);
+        const double noiseL = pinkL.next(0.6 * shared + 0.4 * ownL);
+        const double noiseR = pinkR.next(0.6 * shared + 0.4 * ownR);
 
         // Low end: a 55 Hz bass note that breathes with the bar.
         const double bassEnv = 0.6 + 0.4 * std::sin(twoPi * t / (4.0 * beat));
-        const double bass = 0.22 * bassEnv * std::sin(twoPi * 55.0 * t);
+        const double bass = 0.1 * bassEnv * std::sin(twoPi * 55.0 * t);
 
         // Transients: a pitched kick on every beat, a noisy click on the off-beats.
         const double sinceBeat = std::fmod(t, beat);
         const double kickPitch = 50.0 + 90.0 * std::exp(-sinceBeat * 30.0);
-        const double kick = 0.5 * std::exp(-sinceBeat * 12.0) * std::sin(twoPi * kickPitch * sinceBeat);
+        const double kick = 0.35 * std::exp(-sinceBeat * 14.0) * std::sin(twoPi * kickPitch * sinceBeat);
         const double sinceOff = std::fmod(t + beat * 0.5, beat);
-        const double click = 0.25 * std::exp(-sinceOff * 60.0) * shared;
+        const double click = 0.3 * std::exp(-sinceOff * 80.0) * shared;
 
         // A chord of mids panned apart.
-        const double midsL = 0.06 * std::sin(twoPi * 220.0 * t) + 0.04 * std::sin(twoPi * 660.0 * t + 0.3);
-        const double midsR = 0.06 * std::sin(twoPi * 277.18 * t) + 0.04 * std::sin(twoPi * 880.0 * t + 1.1);
+        const double midsL = 0.05 * std::sin(twoPi * 220.0 * t) + 0.03 * std::sin(twoPi * 660.0 * t + 0.3);
+        const double midsR = 0.05 * std::sin(twoPi * 277.18 * t) + 0.03 * std::sin(twoPi * 880.0 * t + 1.1);
 
-        const double left = bass + kick + click + midsL + 1.2 * pinkL;
-        const double right = bass + kick + 0.8 * click + midsR + 1.2 * pinkR;
+        const double left = 0.45 * (bass + kick + click + midsL + noiseL);
+        const double right = 0.45 * (bass + kick + 0.8 * click + midsR + noiseR);
         audio.setSample(0, i, static_cast<float>(left));
         audio.setSample(1, i, static_cast<float>(right));
     }

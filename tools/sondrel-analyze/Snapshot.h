@@ -1,0 +1,36 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <memory>
+#include <string>
+
+class VelmoraSondrelEditor;
+
+namespace sondrel
+{
+// The plug-in's real window, driven at its own refresh rate in simulated time while audio is
+// analysed, so the final picture is what a user would have seen at the end of playback.
+class Snapshot
+{
+public:
+    Snapshot(VelmoraSondrelProcessor& processor, double sampleRate);
+    ~Snapshot();
+
+    // Runs the editor's refresh tick once for every 50 ms of audio measured so far.
+    void advanceTo(long long framesDone);
+
+    // Writes the window as a PNG; returns false with a reason on failure.
+    bool write(const std::string& path, std::string& reason);
+
+private:
+    std::unique_ptr<VelmoraSondrelEditor> editor;
+    double framesPerTick;
+    long long ticks = 0;
+};
+
+// Where the snapshot of one input goes: the path itself, or a PNG named after the input when
+// the path names a folder (ends in '/' or is an existing directory).
+std::string snapshotPathFor(const std::string& snapshotOption, const std::string& inputName);
+bool snapshotIsFolder(const std::string& snapshotOption);
+} // namespace sondrel
