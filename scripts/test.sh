@@ -21,3 +21,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 ctest --test-dir "$build" --output-on-failure -j2
+
+# The concurrency test again, built with ThreadSanitizer (JUCE included).
+tsan="$build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \
+  -DVELMORA_BUILD_BENCH=OFF -DVELMORA_TEST_SUITES=plugin >/dev/null
+cmake --build "$tsan" --target concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure

@@ -60,10 +60,10 @@ velmora::analyzer::Readout run(bool withReader, juce::int64& deferred, juce::int
         }
         processor.processBlock(buffer, midi);
 
-        // Paced like a host's audio thread, only a hundred times faster than real time, so the
+        // Paced like a host's audio thread, only fifty times faster than real time, so the
         // reader finds the engine free between blocks as it would in a session.
         if (withReader)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
     finished.store(true);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace
@@ -45,6 +46,23 @@ protected:
     static inline std::unique_ptr<juce::VST3PluginFormat> format;
     static inline std::unique_ptr<juce::PluginDescription> description;
 };
+
+// A host process owns its X connection's error policy: JUCE leaves Xlib's default handler (which
+// exits on any error, even harmless ones on a display without a window manager) to the host when
+// it is not itself the application. Do what hosts do, before the first window opens.
+void actAsAHostTowardsX11()
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using InitThreads = int (*)();
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    if (auto init = reinterpret_cast<InitThreads>(dlsym(x11, "XInitThreads")))
+        init();
+    if (auto setHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")))
+        setHandler([](void*, void*) { return 0; });
+}
 
 using Layout = juce::AudioProcessor::BusesLayout;
 
@@ -239,5 +257,33 @@ TEST_F(HostedPlugin, HasNoLatencyNoTailAndOneProgram)
     {
         EXPECT_EQ(plugin->getProgramName(0), "Default");
     }
+    plugin->releaseResources();
+}
+
+TEST_F(HostedPlugin, OpensItsWindowAtItsFixedSize)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "opening a plug-in window needs a display (the test script starts Xvfb)";
+
+    actAsAHostTowardsX11();
+
+    // The host's own windowing is up before the plug-in's window arrives, as in any host.
+    juce::Component hostWindow;
+    hostWindow.setSize(100, 100);
+    hostWindow.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        EXPECT_TRUE(editor->isOnDesktop());
+        EXPECT_EQ(editor->getWidth(), 920);
+        EXPECT_EQ(editor->getHeight(), 470);
+    }
+    EXPECT_EQ(plugin->getActiveEditor(), nullptr);
     plugin->releaseResources();
 }
