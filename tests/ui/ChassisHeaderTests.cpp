@@ -129,6 +129,20 @@ TEST_F(HeaderBarTest, PaintsCreamBrandOnTheLeftAndAmberTitleOnTheRight)
     EXPECT_EQ(countPixels(image, {bw + 1, 0, 11, height}, test::isPainted), 0);
 }
 
+TEST_F(HeaderBarTest, OverlongTitleStopsTwelvePixelsAfterTheBrand)
+{
+    HeaderBar wordy{"sondrel / the ear before the chain / and a good deal more than fits"};
+    wordy.setBounds(header.getBounds());
+    const auto image = render(wordy);
+    test::saveRender(image, "header_overlong_title");
+    const auto bw = brandWidth();
+
+    // Squeezed and cut, the title fills its box, which starts 12 px after the brand mark.
+    EXPECT_EQ(countPixels(image, {bw, 0, 12, height}, test::isPainted), 0);
+    EXPECT_GT(countPixels(image, {bw + 12, 0, 4, height}, test::isAmberish), 0);
+    EXPECT_GT(countPixels(image, {width - 4, 0, 4, height}, test::isPainted), 0);
+}
+
 TEST_F(HeaderBarTest, EmptyTitlePaintsOnlyTheBrand)
 {
     HeaderBar bare{""};
@@ -142,12 +156,24 @@ TEST_F(HeaderBarTest, EmptyTitlePaintsOnlyTheBrand)
 
 TEST_F(HeaderBarTest, NarrowHeaderCutsTheBrandAndDropsTheTitle)
 {
+    const auto wide = render(header);
     header.setSize(brandWidth() / 2, height);
     const auto image = render(header);
     test::saveRender(image, "header_narrow");
 
     EXPECT_GT(countPixels(image, image.getBounds(), test::isCreamish), 10);
     EXPECT_EQ(countPixels(image, image.getBounds(), test::isAmberish), 0);
+
+    // Simply cut, no ellipsis: the letters that fit are those of the full brand mark, the rest is
+    // left out (JUCE drops a letter that does not fit whole).
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt(x, y);
+            differing += test::isPainted(pixel) && pixel != wide.getPixelAt(x, y) ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(HeaderBarTest, SlotComponentTakesTheRightStripAndRepaints)

@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include <cmath>
+
 namespace
 {
 using namespace velmora;

@@ -8,6 +8,20 @@ using namespace velmora;
 using velmora::test::countPixels;
 using velmora::test::render;
 
+// Vertical middle of the amber lettering inside an area, or -1 if there is none.
+float amberMiddle(const juce::Image& image, juce::Rectangle<int> area)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = area.getY(); y < std::min(area.getBottom(), image.getHeight()); ++y)
+        if (countPixels(image, {area.getX(), y, area.getWidth(), 1}, test::isAmberish) > 0)
+        {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    return top < 0 ? -1.0f : static_cast<float>(top + bottom + 1) * 0.5f;
+}
+
 TEST(TargetList, AddRowUpperCasesClampsAndShowsZero)
 {
     TargetList list;
@@ -111,21 +125,10 @@ TEST(TargetList, PaintsDimCaptionLeftAndAmberValueRightPerRow)
         EXPECT_GT(countPixels(image, {0, 19 * row, 60, 19}, test::isPainted), 10) << row;
         EXPECT_EQ(countPixels(image, {0, 19 * row, 60, 19}, test::isAmberish), 0) << row;
         EXPECT_GT(countPixels(image, {200, 19 * row, 60, 19}, test::isAmberish), 10) << row;
+        // Rows are 19 px with no gaps, each value centred in its row.
+        EXPECT_NEAR(amberMiddle(image, {200, 19 * row, 60, 19}), 19.0f * static_cast<float>(row) + 9.5f, 1.0f)
+            << row;
     }
-}
-
-// Vertical middle of the amber lettering inside an area, or -1 if there is none.
-float amberMiddle(const juce::Image& image, juce::Rectangle<int> area)
-{
-    int top = -1;
-    int bottom = -1;
-    for (int y = area.getY(); y < std::min(area.getBottom(), image.getHeight()); ++y)
-        if (countPixels(image, {area.getX(), y, area.getWidth(), 1}, test::isAmberish) > 0)
-        {
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    return top < 0 ? -1.0f : static_cast<float>(top + bottom + 1) * 0.5f;
 }
 
 TEST(TargetList, ShortListGivesLastRowWhatRemains)

@@ -103,6 +103,13 @@ TEST(VelmoraToggle, UnknownParameterIsIgnored)
     EXPECT_TRUE(bound.getToggleState());
 }
 
+// Lets a test paint with the hover and press flags that JUCE would otherwise derive from the mouse.
+struct PaintableToggle : VelmoraToggle
+{
+    using VelmoraToggle::paintButton;
+    using VelmoraToggle::VelmoraToggle;
+};
+
 class VelmoraTogglePaint : public ::testing::Test
 {
 protected:
@@ -125,7 +132,7 @@ protected:
         return most;
     }
 
-    VelmoraToggle toggle{"SOURCE"};
+    PaintableToggle toggle{"SOURCE"};
 };
 
 TEST_F(VelmoraTogglePaint, OffPlateIsDarkWithWoodOutline)
@@ -163,25 +170,31 @@ TEST_F(VelmoraTogglePaint, HoverAndPressBrightenThePlate)
 {
     const struct
     {
-        bool on;
-        juce::Button::ButtonState state;
+        bool on, highlighted, down;
         juce::Colour plate;
-        const char* name;
     } cases[] = {
-        {true, juce::Button::buttonOver, theme::amber.brighter(0.08f), "toggle_on_hover"},
-        {true, juce::Button::buttonDown, theme::amber.brighter(0.08f), "toggle_on_down"},
-        {false, juce::Button::buttonOver, theme::faceEdge.brighter(0.08f), "toggle_off_hover"},
-        {true, juce::Button::buttonNormal, theme::amber, "toggle_on_normal"},
+        {true, true, false, theme::amber.brighter(0.08f)},
+        {true, false, true, theme::amber.brighter(0.08f)},
+        {true, true, true, theme::amber.brighter(0.08f)},
+        {false, true, false, theme::faceEdge.brighter(0.08f)},
+        {false, false, true, theme::faceEdge.brighter(0.08f)},
+        {true, false, false, theme::amber},
+        {false, false, false, theme::faceEdge},
     };
 
     for (const auto& c : cases)
     {
-        const auto image = paint(c.on, c.state);
-        EXPECT_COLOUR_NEAR(image.getPixelAt(2, 10), c.plate, 0) << c.name;
-        if (c.state == juce::Button::buttonOver)
-            test::saveRender(image, c.name);
+        toggle.setToggleState(c.on, juce::dontSendNotification);
+        juce::Image image(juce::Image::ARGB, 60, 20, true);
+        juce::Graphics g(image);
+        toggle.paintButton(g, c.highlighted, c.down);
+        EXPECT_COLOUR_NEAR(image.getPixelAt(2, 10), c.plate, 0) << c.on << c.highlighted << c.down;
     }
 
+    // Through JUCE's own mouse state as well.
+    test::saveRender(paint(true, juce::Button::buttonOver), "toggle_on_hover");
+    EXPECT_COLOUR_NEAR(paint(true, juce::Button::buttonOver).getPixelAt(2, 10), theme::amber.brighter(0.08f),
+                       0);
     EXPECT_NE(theme::amber.brighter(0.08f), theme::amber); // the cases above can tell them apart
 }
 

@@ -144,6 +144,16 @@ TEST_F(VerdictChipsPaint, ColumnDotsLitAndDark)
         // Inside the dot's left rim: amber when lit, the 1-px wood ring when dark.
         EXPECT_COLOUR_NEAR(image.getPixelAt(lit ? 5 : 4, centreY), lit ? theme::amber : theme::woodDark, 12)
             << k;
+        // A lit dot spans 9 px centred on the row's middle: full rows 4 above and 3 below the centre
+        // row, partly covered rows beyond them.
+        if (lit)
+        {
+            EXPECT_COLOUR_NEAR(image.getPixelAt(8, centreY - 4), theme::amber, 1) << k;
+            EXPECT_COLOUR_NEAR(image.getPixelAt(8, centreY + 3), theme::amber, 1) << k;
+            EXPECT_GT(test::colourDistance(image.getPixelAt(8, centreY - 5), theme::amber), 8) << k;
+            EXPECT_GT(test::colourDistance(image.getPixelAt(8, centreY + 4), theme::amber), 8) << k;
+        }
+
         // The halo shows around a lit dot only.
         const auto halo = image.getPixelAt(8, centreY - 6);
         EXPECT_EQ(test::isPainted(halo), lit) << k;
