@@ -8,8 +8,7 @@ namespace velmora::detail
 // partial character so the buffer always holds valid UTF-8.
 inline void dropIncompleteUtf8Tail(char* text) noexcept
 {
-    auto end = std::strlen(text);
-    auto start = end;
+    auto start = std::strlen(text);
     size_t continuation = 0;
 
     while (start > 0 && continuation < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
@@ -30,7 +29,7 @@ inline void dropIncompleteUtf8Tail(char* text) noexcept
 
 // Replaces target only when the buffer's text differs, so an unchanged value costs no allocation.
 // Returns true if the text changed.
-inline bool assignIfChanged(juce::String& target, char* buffer) noexcept
+inline bool assignIfChanged(juce::String& target, char* buffer)
 {
     dropIncompleteUtf8Tail(buffer);
     const juce::CharPointer_UTF8 text(buffer);
