@@ -10,35 +10,6 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// The interpolator's 96-tap prototype: a Hann-windowed sinc at a quarter of the input spacing,
-// split into four phases. Each phase is normalised to unit gain at 0 Hz, so steady levels are
-// reproduced exactly.
-void designTruePeakPhases(std::vector<double>& phases)
-{
-    constexpr int length = AnalyzerCore::tpTaps * AnalyzerCore::tpPhaseCount;
-    double prototype[length];
-
-    for (int i = 0; i < length; ++i)
-    {
-        const double t = (i - 47.5) * 0.25;
-        const double sinc = std::abs(t) < 1e-12 ? 1.0 : std::sin(pi * t) / (pi * t);
-        const double w = 0.5 - 0.5 * std::cos(2.0 * pi * i / (length - 1));
-        prototype[i] = w * sinc;
-    }
-
-    phases.assign(static_cast<size_t>(length), 0.0);
-
-    for (int k = 0; k < AnalyzerCore::tpPhaseCount; ++k)
-    {
-        double sum = 0.0;
-        for (int j = 0; j < AnalyzerCore::tpTaps; ++j)
-            sum += prototype[k + 4 * j];
-
-        for (int j = 0; j < AnalyzerCore::tpTaps; ++j)
-            phases[static_cast<size_t>(k * AnalyzerCore::tpTaps + j)] = prototype[k + 4 * j] / sum;
-    }
-}
-
 template <typename Sample> inline double sanitise(Sample s) noexcept
 {
     const auto x = static_cast<double>(s);
@@ -59,13 +30,13 @@ void AnalyzerCore::prepare(double newSampleRate)
     laneRight = laneLeft;
     laneMid = laneLeft;
 
-    designTruePeakPhases(tpPhases);
-    tpHistoryLeft.assign(tpTaps, 0.0);
-    tpHistoryRight.assign(tpTaps, 0.0);
+    truePeak.prepare(chunkFrames);
 
     specBuffer.assign(fftSize, 0.0);
-    fftBuffer.assign(fftSize, {});
-    history.reserve(historyReserve);
+    fftReal.assign(fftSize, 0.0);
+    fftImag.assign(fftSize, 0.0);
+    fft.prepare(fftSize);
+    history.prepare(historyReserve);
     specSum.assign(spectrumBins, 0.0);
 
     // Symmetric Hann: both end points are 0.
@@ -95,9 +66,7 @@ void AnalyzerCore::reset() noexcept
     ringPos = 0;
     blockCount = 0;
 
-    std::fill(tpHistoryLeft.begin(), tpHistoryLeft.end(), 0.0);
-    std::fill(tpHistoryRight.begin(), tpHistoryRight.end(), 0.0);
-    tpPos = 0;
+    truePeak.reset();
 
     truePeakMax = samplePeakMax = 0.0;
     clipCount = 0;
@@ -115,57 +84,15 @@ void AnalyzerCore::processT(const Sample* left, const Sample* right, int numSamp
     if (numSamples < 1 || left == nullptr || right == nullptr || ringK.empty())
         return;
 
-    const double* phases = tpPhases.data();
-    double* historyL = tpHistoryLeft.data();
-    double* historyR = tpHistoryRight.data();
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const double l = sanitise(left[i]);
-        const double r = sanitise(right[i]);
-        const double mid = (l + r) * 0.5;
+        // A chunk ends where a spectrum frame or a block is complete, so both are closed at their
+        // exact frame, the spectrum first.
+        const int frames =
+            std::min({numSamples - done, chunkFrames, blockSamples - blockFill, fftSize - specFill});
+        measureChunk(left + done, right + done, frames);
+        done += frames;
 
-        const double kL = laneLeft.process(l);
-        const double kR = laneRight.process(r);
-        const double kM = laneMid.process(mid);
-
-        blockSumK += kL * kL + kR * kR;
-        blockSumMono += 2.0 * kM * kM; // mid played on both channels
-
-        const double p = std::max(std::abs(l), std::abs(r));
-        if (p > blockPeak)
-            blockPeak = p;
-        if (p >= 1.0)
-            ++clipCount; // once per frame, however many channels clip
-
-        blockSumRaw += 0.5 * (l * l + r * r);
-
-        // Interpolate four points between older input samples; the newest sample is at tpPos.
-        historyL[tpPos] = l;
-        historyR[tpPos] = r;
-        double yL[tpPhaseCount] = {};
-        double yR[tpPhaseCount] = {};
-
-        for (int j = 0, slot = tpPos; j < tpTaps; ++j, slot = (slot == 0 ? tpTaps - 1 : slot - 1))
-        {
-            for (int k = 0; k < tpPhaseCount; ++k)
-            {
-                const double c = phases[k * tpTaps + j];
-                yL[k] += c * historyL[slot];
-                yR[k] += c * historyR[slot];
-            }
-        }
-
-        for (int k = 0; k < tpPhaseCount; ++k)
-        {
-            const double v = std::max(std::abs(yL[k]), std::abs(yR[k]));
-            if (v > blockTruePeak)
-                blockTruePeak = v;
-        }
-
-        tpPos = tpPos == tpTaps - 1 ? 0 : tpPos + 1;
-
-        specBuffer[static_cast<size_t>(specFill++)] = mid;
         if (specFill == fftSize)
         {
             accumulateSpectrum();
@@ -173,9 +100,63 @@ void AnalyzerCore::processT(const Sample* left, const Sample* right, int numSamp
             specFill = fftHop;
         }
 
-        if (++blockFill == blockSamples)
+        if (blockFill == blockSamples)
             pushHop();
     }
+}
+
+template <typename Sample>
+void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int frames) noexcept
+{
+    // Sanitised input goes straight to the true-peak meter's buffers and the spectrum feed.
+    double* l = truePeak.leftInput();
+    double* r = truePeak.rightInput();
+    double* mid = specBuffer.data() + specFill;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        l[i] = sanitise(left[i]);
+        r[i] = sanitise(right[i]);
+        mid[i] = (l[i] + r[i]) * 0.5;
+    }
+
+    // K-weighting and block sums, frame by frame in time order; locals keep the filter states and
+    // sums in registers.
+    KLane kLeft = laneLeft, kRight = laneRight, kMid = laneMid;
+    double sumK = blockSumK, sumMono = blockSumMono, sumRaw = blockSumRaw, peak = blockPeak;
+    std::int64_t clips = clipCount;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const double kL = kLeft.process(l[i]);
+        const double kR = kRight.process(r[i]);
+        const double kM = kMid.process(mid[i]);
+
+        sumK += kL * kL + kR * kR;
+        sumMono += 2.0 * kM * kM; // mid played on both channels
+
+        const double p = std::max(std::abs(l[i]), std::abs(r[i]));
+        if (p > peak)
+            peak = p;
+        if (p >= 1.0)
+            ++clips; // once per frame, however many channels clip
+
+        sumRaw += 0.5 * (l[i] * l[i] + r[i] * r[i]);
+    }
+
+    laneLeft = kLeft;
+    laneRight = kRight;
+    laneMid = kMid;
+    blockSumK = sumK;
+    blockSumMono = sumMono;
+    blockSumRaw = sumRaw;
+    blockPeak = peak;
+    clipCount = clips;
+
+    blockTruePeak = truePeak.process(frames, blockTruePeak);
+
+    specFill += frames;
+    blockFill += frames;
 }
 
 void AnalyzerCore::process(const float* left, const float* right, int numSamples) noexcept
@@ -212,7 +193,7 @@ void AnalyzerCore::pushHop() noexcept
     {
         auto k = [this](int back)
         { return ringK[static_cast<size_t>((ringPos - back + ringSize) % ringSize)]; };
-        history.push_back(0.25 * (k(1) + k(2) + k(3) + k(4)));
+        history.append(0.25 * (k(1) + k(2) + k(3) + k(4)));
     }
 
     blockFill = 0;

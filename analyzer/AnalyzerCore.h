@@ -1,9 +1,11 @@
 #pragma once
 
+#include "analyzer/GatingHistory.h"
 #include "analyzer/Profile.h"
+#include "analyzer/RadixTwoFft.h"
 #include "analyzer/Readout.h"
+#include "analyzer/TruePeakMeter.h"
 
-#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -48,8 +50,7 @@ public:
     };
 
     static constexpr int ringSize = 30;        // 100 ms blocks in the short-term window
-    static constexpr int tpTaps = 24;          // taps per true-peak phase
-    static constexpr int tpPhaseCount = 4;     // 4-times oversampling
+    static constexpr int chunkFrames = 256;    // frames measured per pass of the sample path
     static constexpr int fftSize = 8192;       // spectrum frame length
     static constexpr int fftHop = fftSize / 2; // 50 % overlap
     static constexpr int spectrumBins = fftSize / 2 + 1;
@@ -75,8 +76,11 @@ private:
 
     template <typename Sample>
     void processT(const Sample* left, const Sample* right, int numSamples) noexcept;
+    template <typename Sample>
+    void measureChunk(const Sample* left, const Sample* right, int frames) noexcept;
     void pushHop() noexcept;
     void accumulateSpectrum() noexcept;
+    bool windowedEnergyAbove(double threshold) const noexcept;
 
     KLane laneLeft, laneRight, laneMid;
     double sampleRate = 48000.0;
@@ -90,23 +94,22 @@ private:
     double blockSumRaw = 0.0;
     double blockTruePeak = 0.0;
 
-    std::vector<double> history; // mean square of each 400 ms gating block, oldest first
+    GatingHistory history; // mean square of each 400 ms gating block, oldest first
 
     // The last 30 finished blocks
     std::vector<double> ringK, ringMono, ringPeak, ringRaw, ringTruePeak;
     int ringPos = 0;
     int blockCount = 0;
 
-    std::vector<double> tpPhases; // tpPhaseCount rows of tpTaps coefficients
-    std::vector<double> tpHistoryLeft, tpHistoryRight;
-    int tpPos = 0;
+    TruePeakMeter truePeak;
 
     double truePeakMax = 0.0;
     double samplePeakMax = 0.0;
     std::int64_t clipCount = 0;
 
     std::vector<double> specBuffer;
-    std::vector<std::complex<double>> fftBuffer;
+    std::vector<double> fftReal, fftImag; // the transform's work area
+    RadixTwoFft fft;
     int specFill = 0;
     std::vector<double> specSum;
     int specFrames = 0;

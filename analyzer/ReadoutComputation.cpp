@@ -1,4 +1,5 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/Loudness.h"
 #include "analyzer/Verdicts.h"
 
 #include <algorithm>
@@ -9,12 +10,7 @@ namespace velmora::analyzer
 {
 namespace
 {
-// The 1e-30 keeps digital silence finite: -300.691 LUFS, -600 dB peaks.
-double lufs(double meanSquare) noexcept
-{
-    return -0.691 + 10.0 * std::log10(meanSquare + 1e-30);
-}
-
+// The 1e-30 keeps digital silence finite: -600 dB peaks.
 double peakDb(double linear) noexcept
 {
     return 20.0 * std::log10(linear + 1e-30);
@@ -46,51 +42,17 @@ Readout AnalyzerCore::readout() const noexcept
             maxTruePeak = std::max(maxTruePeak, ringTruePeak[slot]);
         }
 
-        r.shortTermLufs = lufs(sumK / n);
-        r.monoLossDb = r.shortTermLufs - lufs(sumMono / n);
+        r.shortTermLufs = lufsOf(sumK / n);
+        r.monoLossDb = r.shortTermLufs - lufsOf(sumMono / n);
         r.crestDb = peakDb(maxPeak) - powerDb(sumRaw / n);
         r.truePeakShortDbtp = peakDb(maxTruePeak);
     }
 
     // Integrated loudness, two-stage gating: absolute at -70 LUFS, then 10 LU below the
-    // absolute-gated loudness.
-    if (!history.empty())
-    {
-        double sum = 0.0;
-        int count = 0;
-
-        for (const double z : history)
-        {
-            if (lufs(z) > -70.0)
-            {
-                sum += z;
-                ++count;
-            }
-        }
-
-        if (count > 0)
-        {
-            const double relativeGate = lufs(sum / count) - 10.0;
-            double gatedSum = 0.0;
-            int gatedCount = 0;
-
-            for (const double z : history)
-            {
-                const double level = lufs(z);
-                if (level > -70.0 && level > relativeGate)
-                {
-                    gatedSum += z;
-                    ++gatedCount;
-                }
-            }
-
-            if (gatedCount > 0)
-            {
-                r.integratedLufs = lufs(gatedSum / gatedCount);
-                r.integratedValid = true;
-            }
-        }
-    }
+    // absolute-gated loudness. The history keeps its blocks sorted into level bins, so this costs the
+    // same after a day as after a minute.
+    if (history.gatedLoudness(r.integratedLufs))
+        r.integratedValid = true;
 
     r.truePeakMaxDbtp = peakDb(truePeakMax);
     r.samplePeakMaxDbfs = peakDb(samplePeakMax);

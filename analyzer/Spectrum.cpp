@@ -2,83 +2,69 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace velmora::analyzer
 {
-namespace
+// Whether the windowed frame's energy, summed in time order, exceeds the threshold. Summed in time
+// order the energy is one long chain of dependent additions; eight interleaved partial sums are
+// much faster and, all terms being squares, differ from it by far less than 1e-9 relative. Only a
+// frame that close to the threshold is summed again in time order, so the decision is always the
+// time-ordered one.
+bool AnalyzerCore::windowedEnergyAbove(double threshold) const noexcept
 {
-constexpr double pi = 3.14159265358979323846;
+    const double* samples = specBuffer.data();
+    const double* w = window.data();
+    constexpr int lanes = 8;
+    double partial[lanes] = {};
 
-// Forward complex FFT of a power-of-two length, in place and unscaled. The twiddle factor advances
-// by repeated multiplication, so each stage costs one sine/cosine pair and no table is needed.
-void fftInPlace(std::complex<double>* x, int n) noexcept
-{
-    for (int i = 1, j = 0; i < n; ++i)
-    {
-        int bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-
-    for (int length = 2; length <= n; length <<= 1)
-    {
-        const int half = length / 2;
-        const double angle = -2.0 * pi / length;
-        const double stepRe = std::cos(angle);
-        const double stepIm = std::sin(angle);
-
-        for (int g = 0; g < n; g += length)
+    for (int n = 0; n < fftSize; n += lanes)
+        for (int i = 0; i < lanes; ++i)
         {
-            double wRe = 1.0, wIm = 0.0;
-
-            for (int j = 0; j < half; ++j)
-            {
-                const std::complex<double> u = x[g + j];
-                const std::complex<double> v = x[g + j + half];
-                const double tRe = wRe * v.real() - wIm * v.imag();
-                const double tIm = wRe * v.imag() + wIm * v.real();
-
-                x[g + j] = {u.real() + tRe, u.imag() + tIm};
-                x[g + j + half] = {u.real() - tRe, u.imag() - tIm};
-
-                const double nextRe = wRe * stepRe - wIm * stepIm;
-                wIm = wRe * stepIm + wIm * stepRe;
-                wRe = nextRe;
-            }
+            const double v = samples[n + i] * w[n + i];
+            partial[i] += v * v;
         }
+
+    double energy = 0.0;
+    for (const double p : partial)
+        energy += p;
+
+    if (std::isfinite(energy) && std::abs(energy - threshold) > 1e-9 * threshold)
+        return energy > threshold;
+
+    double ordered = 0.0;
+    for (int n = 0; n < fftSize; ++n)
+    {
+        const double v = samples[n] * w[n];
+        ordered += v * v;
     }
+    return ordered > threshold;
 }
-} // namespace
 
 void AnalyzerCore::accumulateSpectrum() noexcept
 {
-    double energy = 0.0;
+    double* re = fftReal.data();
+    double* im = fftImag.data();
+    const double* samples = specBuffer.data();
+    const double* w = window.data();
 
-    for (size_t n = 0; n < static_cast<size_t>(fftSize); ++n)
+    // The transform expects its input in bit-reversed order: slot i takes windowed sample
+    // reversedIndex(i) (the reversal is its own inverse). Gathering keeps the stores sequential.
+    for (int i = 0; i < fftSize; ++i)
     {
-        const double v = specBuffer[n] * window[n];
-        fftBuffer[n] = {v, 0.0};
-        energy += v * v;
+        const auto n = static_cast<size_t>(fft.reversedIndex(i));
+        re[i] = samples[n] * w[n];
+        im[i] = 0.0;
     }
 
     // A mean windowed square above 1e-8 (about -80 dB) counts as signal; quieter frames are still
     // summed but do not make the spectrum valid.
-    if (energy > 8.192e-5)
+    if (windowedEnergyAbove(8.192e-5))
         ++specFrames;
 
-    fftInPlace(fftBuffer.data(), fftSize);
+    fft.transformReordered(re, im);
 
     for (size_t k = 0; k < static_cast<size_t>(spectrumBins); ++k)
-    {
-        const double re = fftBuffer[k].real();
-        const double im = fftBuffer[k].imag();
-        specSum[k] +=
-            std::isinf(re) || std::isinf(im) ? std::numeric_limits<double>::infinity() : re * re + im * im;
-    }
+        specSum[k] += std::isinf(re[k]) || std::isinf(im[k]) ? std::numeric_limits<double>::infinity()
+                                                             : re[k] * re[k] + im[k] * im[k];
 }
 } // namespace velmora::analyzer

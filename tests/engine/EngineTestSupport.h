@@ -28,7 +28,13 @@ struct AnalyzerCoreProbe
     double blockPeak() const { return core.blockPeak; }
     double blockTruePeak() const { return core.blockTruePeak; }
 
-    std::vector<double>& history() { return core.history; }
+    const std::vector<double>& history() const { return core.history.meanSquares(); }
+    // Appends gating blocks through the engine's own append step, as pushHop() does.
+    void appendHistory(double meanSquare, size_t count = 1)
+    {
+        for (size_t i = 0; i < count; ++i)
+            core.history.append(meanSquare);
+    }
     const std::vector<double>& ringPeak() const { return core.ringPeak; }
     int ringPos() const { return core.ringPos; }
     int blockCount() const { return core.blockCount; }

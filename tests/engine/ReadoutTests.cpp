@@ -159,7 +159,7 @@ TEST(Gating, SteadyMaterialPassesBothGates)
 {
     auto core = preparedCore();
     AnalyzerCoreProbe probe{core};
-    probe.history().assign(50, 0.01);
+    probe.appendHistory(0.01, 50);
 
     const auto r = core.readout();
     EXPECT_TRUE(r.integratedValid);
@@ -170,8 +170,8 @@ TEST(Gating, BlocksAtOrBelowMinus70LeaveIntegratedInvalid)
 {
     auto core = preparedCore();
     AnalyzerCoreProbe probe{core};
-    probe.history().assign(20, meanSquareFor(-75.0));
-    probe.history().push_back(0.0);
+    probe.appendHistory(meanSquareFor(-75.0), 20);
+    probe.appendHistory(0.0);
     probe.blockSumK() = 2.0 * meanSquareFor(-80.0) * probe.blockSamples();
     probe.pushHop();
 
@@ -186,8 +186,8 @@ TEST(Gating, QuietPassagesBelowTheRelativeGateAreExcluded)
     // 10 s at -10 LUFS, then 10 s at -40: the relative gate lands near -23.
     auto core = preparedCore();
     AnalyzerCoreProbe probe{core};
-    probe.history().assign(100, meanSquareFor(-10.0));
-    probe.history().insert(probe.history().end(), 100, meanSquareFor(-40.0));
+    probe.appendHistory(meanSquareFor(-10.0), 100);
+    probe.appendHistory(meanSquareFor(-40.0), 100);
 
     const auto r = core.readout();
     EXPECT_TRUE(r.integratedValid);

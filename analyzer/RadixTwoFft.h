@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace velmora::analyzer
+{
+// Forward complex FFT of a fixed power-of-two length, unscaled, on split real and imaginary arrays.
+// The twiddle factors of each stage are the successive powers of exp(-2 pi i / L) obtained by
+// repeated multiplication from one sine/cosine pair; they are stored once by prepare(), so the
+// butterflies see exactly the values a running product would give, without the serial chain.
+class RadixTwoFft
+{
+public:
+    // Allocates the tables for `size` points (a power of two, at least 2).
+    void prepare(int size);
+
+    int size() const noexcept { return static_cast<int>(reversed.size()); }
+    // The position input sample n must be written to before transformReordered().
+    int reversedIndex(int n) const noexcept { return reversed[static_cast<std::size_t>(n)]; }
+
+    // Transforms data already placed in bit-reversed order (sample n at reversedIndex(n)).
+    void transformReordered(double* real, double* imag) const noexcept;
+
+private:
+    static constexpr int blockSize = 1024; // 16 kB of split complex data: fits L1
+
+    void stagePair(double* real, double* imag, int from, int to, int length) const noexcept;
+    void stage(double* real, double* imag, int length) const noexcept;
+
+    std::vector<std::int32_t> reversed;
+    std::vector<double> twiddleReal, twiddleImag; // stage of length L at offset L/2 - 1
+};
+} // namespace velmora::analyzer

@@ -1,0 +1,69 @@
+#include "BenchSignal.h"
+
+#include "analyzer/AnalyzerCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace velmora::analyzer
+{
+// Fills the loudness history quickly, through the same append step the engine uses per block.
+struct AnalyzerCoreProbe
+{
+    AnalyzerCore& core;
+    void appendGatingBlock(double meanSquare) { core.history.append(meanSquare); }
+};
+} // namespace velmora::analyzer
+
+using velmora::analyzer::AnalyzerCore;
+using velmora::analyzer::AnalyzerCoreProbe;
+using namespace velmora::bench;
+
+namespace
+{
+// An engine that has heard one minute of the test signal (so every readout section has data),
+// followed by gating blocks up to the requested duration. The extra blocks wander like programme
+// material: a slowly moving level around -14 LUFS with block-to-block spread and occasional quiet
+// passages, so the relative gate lands among real blocks.
+std::unique_ptr<AnalyzerCore> engineAfter(long minutes)
+{
+    auto core = std::make_unique<AnalyzerCore>();
+    core->prepare(sampleRate);
+
+    const auto& signal = testSignal();
+    for (int second = 0; second < 60; second += 4)
+        for (size_t start = 0; start + hostBlock <= signal.frames(); start += hostBlock)
+            core->process(signal.left.data() + start, signal.right.data() + start, hostBlock);
+
+    std::mt19937 random(1234);
+    std::normal_distribution<double> spread(0.0, 3.0);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    AnalyzerCoreProbe probe{*core};
+    const long blocks = minutes * 600 - 600;
+    for (long b = 0; b < blocks; ++b)
+    {
+        const double drift = 6.0 * std::sin(double(b) * 1e-4);
+        double level = -14.0 + drift + spread(random);
+        if (chance(random) < 0.05)
+            level -= 30.0;
+        probe.appendGatingBlock(std::pow(10.0, (level + 0.691) / 10.0));
+    }
+    return core;
+}
+
+void AnalyzerCoreReadout(benchmark::State& state)
+{
+    const auto core = engineAfter(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core->readout());
+    state.counters["history_blocks"] = double(state.range(0) * 600);
+}
+BENCHMARK(AnalyzerCoreReadout)
+    ->ArgName("minutes")
+    ->Arg(1)
+    ->Arg(60)
+    ->Arg(24 * 60)
+    ->Unit(benchmark::kMicrosecond);
+} // namespace
