@@ -1,6 +1,7 @@
 // The five buttons against the real parameter tree: choice buttons through the hidden combo
 // boxes and their attachments, RESET as a one-gesture pulse.
 #include "TestSupport.h"
+#include "../common/TreeOnlyProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -31,35 +32,6 @@ struct ParameterLog : juce::AudioProcessorParameter::Listener
 
     juce::AudioProcessorParameter& parameter;
     juce::StringArray events;
-};
-
-// A processor that is nothing but a parameter tree, so the pulse can meet a tree without "reset".
-struct TreeOnlyProcessor : juce::AudioProcessor
-{
-    explicit TreeOnlyProcessor(juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : apvts(*this, nullptr, "VelmoraAnalyzer", std::move(layout))
-    {
-    }
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "tree only"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
 };
 
 struct BindingFixture : ::testing::Test
@@ -211,7 +183,7 @@ TEST(ResetPulse, DoesNothingWhenTheTreeHasNoResetParameter)
     layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"mode", 1}, "Mode",
                                                             juce::StringArray{"Source", "Result"}, 0));
     layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"bypass", 1}, "Bypass", false));
-    TreeOnlyProcessor bare(std::move(layout));
+    TreeOnlyProcessor bare("VelmoraAnalyzer", std::move(layout)); // a tree without "reset"
 
     std::vector<std::unique_ptr<ParameterLog>> logs;
     for (auto* p : bare.getParameters())
@@ -225,7 +197,7 @@ TEST(ResetPulse, DoesNothingWhenTheTreeHasNoResetParameter)
 
 TEST(ResetPulse, PulsesAResetParameterOfAnyTree)
 {
-    TreeOnlyProcessor withReset(VelmoraSondrelProcessor::buildLayout());
+    TreeOnlyProcessor withReset("VelmoraAnalyzer", VelmoraSondrelProcessor::buildLayout());
     ParameterLog log(*withReset.apvts.getParameter("reset"));
     VelmoraSondrelEditor::sendResetPulse(withReset.apvts);
     EXPECT_EQ(log.events.joinIntoString(", "), "begin, value 1, value 0, end");

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "../common/TreeOnlyProcessor.h"
 
 namespace
 {
@@ -6,40 +7,19 @@ using namespace velmora;
 using velmora::test::countPixels;
 using velmora::test::render;
 
-// The smallest processor that can own a parameter tree with a few switches.
-class SwitchProcessor : public juce::AudioProcessor
+// A parameter tree with a few switches.
+struct SwitchProcessor : TreeOnlyProcessor
 {
-public:
     SwitchProcessor()
-        : state(*this, nullptr, "Switches",
-                {std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"first", 1}, "First", false),
-                 std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"second", 1}, "Second", false)})
+        : TreeOnlyProcessor(
+              "Switches",
+              {std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"first", 1}, "First", false),
+               std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"second", 1}, "Second", false)})
     {
     }
 
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "Switches"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    void set(const char* id, float value) { state.getParameter(id)->setValueNotifyingHost(value); }
-    float get(const char* id) const { return state.getParameter(id)->getValue(); }
-
-    juce::AudioProcessorValueTreeState state;
+    void set(const char* id, float value) { apvts.getParameter(id)->setValueNotifyingHost(value); }
+    float get(const char* id) const { return apvts.getParameter(id)->getValue(); }
 };
 
 TEST(VelmoraToggle, TextIsNameAndCaptionAndClicksDoNotToggleByDefault)
@@ -57,7 +37,7 @@ TEST(VelmoraToggle, AttachedToggleFollowsAndSetsItsParameter)
     processor.set("first", 1.0f);
     VelmoraToggle toggle("FIRST");
 
-    toggle.attachTo(processor.state, "first");
+    toggle.attachTo(processor.apvts, "first");
     EXPECT_TRUE(toggle.getClickingTogglesState());
     EXPECT_TRUE(toggle.getToggleState()); // picks up the current value at once
 
@@ -73,8 +53,8 @@ TEST(VelmoraToggle, SecondAttachmentReplacesTheFirst)
 {
     SwitchProcessor processor;
     VelmoraToggle toggle("SWITCH");
-    toggle.attachTo(processor.state, "first");
-    toggle.attachTo(processor.state, "second");
+    toggle.attachTo(processor.apvts, "first");
+    toggle.attachTo(processor.apvts, "second");
     EXPECT_TRUE(toggle.isAttached());
 
     processor.set("first", 1.0f);
@@ -91,14 +71,14 @@ TEST(VelmoraToggle, UnknownParameterIsIgnored)
 {
     SwitchProcessor processor;
     VelmoraToggle fresh("FRESH");
-    fresh.attachTo(processor.state, "missing");
+    fresh.attachTo(processor.apvts, "missing");
     EXPECT_FALSE(fresh.isAttached());
     EXPECT_FALSE(fresh.getClickingTogglesState());
 
     // An existing binding survives a bad ID.
     VelmoraToggle bound("BOUND");
-    bound.attachTo(processor.state, "first");
-    bound.attachTo(processor.state, "missing");
+    bound.attachTo(processor.apvts, "first");
+    bound.attachTo(processor.apvts, "missing");
     processor.set("first", 1.0f);
     EXPECT_TRUE(bound.getToggleState());
 }
