@@ -84,6 +84,8 @@ void VelmoraSondrelProcessor::reset()
 {
     const juce::SpinLock::ScopedLockType lock(coreLock);
     core.reset();
+    // Audio kept back from before the host's reset belongs to the past it just cleared.
+    discardDeferred.store(true, std::memory_order_release);
 }
 
 void VelmoraSondrelProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -113,6 +115,11 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
     // The audio thread never waits: a block that finds the engine busy is kept for later.
     // A reset request drops whatever was kept before it was seen.
     const bool locked = coreLock.tryEnter();
+    if (discardDeferred.exchange(false, std::memory_order_acq_rel))
+    {
+        deferredFloat.fill = 0;
+        deferredDouble.fill = 0;
+    }
     if (resetRequested.exchange(false, std::memory_order_acq_rel))
     {
         deferredFloat.fill = 0;

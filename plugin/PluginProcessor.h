@@ -65,6 +65,8 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
+    friend struct ProcessorProbe; // lets tests hold the engine as a reader would
+
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int, bool) override {}
 
@@ -101,6 +103,7 @@ private:
     Deferral<float> deferredFloat;
     Deferral<double> deferredDouble;
     bool resetPending = false; // a reset seen while deferring, performed before the deferred audio
+    std::atomic<bool> discardDeferred{false}; // set by the host's reset()
     std::atomic<juce::int64> droppedFrames{0};
     std::atomic<juce::int64> deferredFrames{0};
 

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <limits>
 
+struct ProcessorProbe
+{
+    static juce::SpinLock& engineLock(VelmoraSondrelProcessor& p) { return p.coreLock; }
+};
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -208,4 +213,58 @@ TEST_F(Processor, StateRoundTripsAndForeignStateIsIgnored)
         EXPECT_EQ(processor.mode(), VelmoraSondrelProcessor::Mode::Result);
         EXPECT_STREQ(processor.activeProfile().name, "reel");
     }
+}
+
+TEST_F(Processor, BlocksThatFindTheEngineBusyAreMeasuredLaterInOrder)
+{
+    auto& lock = ProcessorProbe::engineLock(processor);
+    {
+        const juce::SpinLock::ScopedLockType reader(lock);
+        play(0.5, 0.3); // kept back while the "reader" holds the engine
+        EXPECT_EQ(processor.framesDeferred(), 14848);
+    }
+    EXPECT_EQ(processor.framesDropped(), 0);
+    play(0.25, 0.1); // the next block measures what was kept, then itself
+    const auto r = processor.readout();
+    EXPECT_NEAR(r.samplePeakMaxDbfs, db(0.5), 0.01);
+    EXPECT_GT(r.shortTermLufs, -100.0);
+}
+
+TEST_F(Processor, ResetRequestDropsWhatWasKeptBeforeItButNotAfter)
+{
+    auto& lock = ProcessorProbe::engineLock(processor);
+    {
+        const juce::SpinLock::ScopedLockType reader(lock);
+        play(0.5, 0.2); // kept, then dropped by the reset request below
+        pressReset();
+        play(0.25, 0.2); // kept after the request: measured after the reset
+    }
+    play(0.125, 0.1);
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.25), 0.01);
+}
+
+TEST_F(Processor, HostResetDiscardsWhatWasKeptBeforeIt)
+{
+    auto& lock = ProcessorProbe::engineLock(processor);
+    {
+        const juce::SpinLock::ScopedLockType reader(lock);
+        play(0.5, 0.2);
+    }
+    processor.reset();
+    play(0.125, 0.2);
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.125), 0.01);
+}
+
+TEST_F(Processor, OnlyAFullDeferralBufferDropsAudio)
+{
+    auto& lock = ProcessorProbe::engineLock(processor);
+    {
+        const juce::SpinLock::ScopedLockType reader(lock);
+        play(0.5, 2.0); // twice what the buffer holds
+    }
+    const auto frames = static_cast<juce::int64>(std::ceil(2.0 * rate / 512.0)) * 512;
+    EXPECT_EQ(processor.framesDeferred(), 48000);
+    EXPECT_EQ(processor.framesDropped(), frames - 48000);
+    play(0.1, 0.01);
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.5), 0.01);
 }
