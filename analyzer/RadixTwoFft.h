@@ -17,17 +17,21 @@ public:
     void prepare(int size);
 
     int size() const noexcept { return static_cast<int>(reversed.size()); }
-    // The position input sample n must be written to before transformReordered().
-    int reversedIndex(int n) const noexcept { return reversed[static_cast<std::size_t>(n)]; }
 
-    // Transforms data already placed in bit-reversed order (sample n at reversedIndex(n)).
-    void transformReordered(double* real, double* imag) const noexcept;
+    // Transforms the real sequence samples[n] * window[n] into `real` and `imag` (size() each).
+    // The result equals the textbook in-place transform: bit-reversal permutation, then stages of
+    // length 2, 4, ..., size() with butterflies u + w v, u - w v.
+    void transformWindowed(const double* samples, const double* window, double* real,
+                           double* imag) const noexcept;
 
 private:
     static constexpr int blockSize = 1024; // 16 kB of split complex data: fits L1
 
     void stagePair(double* real, double* imag, int from, int to, int length) const noexcept;
     void stage(double* real, double* imag, int length) const noexcept;
+    // Runs the stages from `length` on, on data whose shorter stages are done.
+    void stagesFrom(double* real, double* imag, int length) const noexcept;
+    int reversedIndex(int n) const noexcept { return reversed[static_cast<std::size_t>(n)]; }
 
     std::vector<std::int32_t> reversed;
     std::vector<double> twiddleReal, twiddleImag; // stage of length L at offset L/2 - 1

@@ -42,26 +42,14 @@ bool AnalyzerCore::windowedEnergyAbove(double threshold) const noexcept
 
 void AnalyzerCore::accumulateSpectrum() noexcept
 {
-    double* re = fftReal.data();
-    double* im = fftImag.data();
-    const double* samples = specBuffer.data();
-    const double* w = window.data();
-
-    // The transform expects its input in bit-reversed order: slot i takes windowed sample
-    // reversedIndex(i) (the reversal is its own inverse). Gathering keeps the stores sequential.
-    for (int i = 0; i < fftSize; ++i)
-    {
-        const auto n = static_cast<size_t>(fft.reversedIndex(i));
-        re[i] = samples[n] * w[n];
-        im[i] = 0.0;
-    }
-
     // A mean windowed square above 1e-8 (about -80 dB) counts as signal; quieter frames are still
     // summed but do not make the spectrum valid.
     if (windowedEnergyAbove(8.192e-5))
         ++specFrames;
 
-    fft.transformReordered(re, im);
+    double* re = fftReal.data();
+    double* im = fftImag.data();
+    fft.transformWindowed(specBuffer.data(), window.data(), re, im);
 
     for (size_t k = 0; k < static_cast<size_t>(spectrumBins); ++k)
         specSum[k] += std::isinf(re[k]) || std::isinf(im[k]) ? std::numeric_limits<double>::infinity()

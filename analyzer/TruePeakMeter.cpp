@@ -1,4 +1,5 @@
 #include "analyzer/TruePeakMeter.h"
+#include "analyzer/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,33 +24,28 @@ void TruePeakMeter::prepare(int maxFrames)
         prototype[i] = w * sinc;
     }
 
-    coefficients.assign(static_cast<size_t>(prototypeLength), 0.0);
-    windowGain = 0.0;
-
-    for (int k = 0; k < phases; ++k)
+    for (int pair = 0; pair < mirrorPairs; ++pair)
     {
-        double sum = 0.0;
+        // Phase `pair` and its mirror share their taps in reverse order; the mirror's own taps differ
+        // from these only by rounding (about 1e-16 relative).
+        double gain = 0.0;
         for (int j = 0; j < taps; ++j)
-            sum += prototype[k + 4 * j];
+            gain += prototype[pair + 4 * j];
 
-        double absoluteSum = 0.0;
-        for (int j = 0; j < taps; ++j)
+        for (int j = 0; j < folded; ++j)
         {
-            const double c = prototype[k + 4 * j] / sum;
-            coefficients[static_cast<size_t>(j * phases + k)] = c;
-            absoluteSum += std::abs(c);
+            const double near = prototype[pair + 4 * j] / gain;
+            const double far = prototype[pair + 4 * (taps - 1 - j)] / gain;
+            sumTaps[pair][j] = 0.5 * (near + far);
+            differenceTaps[pair][j] = 0.5 * (near - far);
         }
-        windowGain = std::max(windowGain, absoluteSum);
     }
-
-    // No phase output exceeds the sum of its absolute taps times the largest input in its window;
-    // the margin covers the rounding of the 24-term sums (far below 1e-12 relative).
-    windowGain *= 1.0 + 1e-12;
 
     // A batch may read up to batch - 1 samples past the newest one.
     const auto length = static_cast<size_t>(taps - 1 + std::max(maxFrames, 1) + batch - 1);
     left.assign(length, 0.0);
     right.assign(length, 0.0);
+    peakBuffer.assign(static_cast<size_t>(std::max(maxFrames, 1)), 0.0);
 }
 
 void TruePeakMeter::reset() noexcept
@@ -58,58 +54,86 @@ void TruePeakMeter::reset() noexcept
     std::fill(right.begin(), right.end(), 0.0);
 }
 
-double TruePeakMeter::interpolateFrom(int first, int end, double peak) const noexcept
+// With a = x[n - j] and b = x[n - 23 + j], phase k is the sum over j < 12 of p a + q b (p, q its taps
+// j and 23 - j) and its mirror is the sum of q a + p b. Half their sum is the sum of (p + q)/2 (a + b)
+// and half their difference the sum of (p - q)/2 (a - b): 24 products per pair of phases, not 48.
+// Frames side by side have windows one sample apart, so every step is a short vector operation.
+VELMORA_VECTOR_CLONES void TruePeakMeter::interpolateBatch(const double* newest,
+                                                           double (&y)[phases][batch]) const noexcept
 {
-    const double* c = coefficients.data();
-
-    // Eight neighbouring frames at a time: their windows are one sample apart, so one tap of one
-    // phase is a coefficient times eight adjacent samples, a plain vector product. Each accumulator
-    // still sums its taps newest first, as the definition does, so every interpolated value is the
-    // same to the last bit; only the order in which the maxima are taken differs, which does not
-    // change a maximum.
-    for (int base = first; base < end; base += batch)
+    // Sums and differences of the mirrored samples, shared by both pairs of phases.
+    double pairSum[folded][batch], pairDifference[folded][batch];
+    for (int j = 0; j < folded; ++j)
     {
-        const int count = std::min(batch, end - base);
-        const double* newestL = left.data() + base + taps - 1;
-        const double* newestR = right.data() + base + taps - 1;
-
-        for (int k = 0; k < phases; ++k)
+        const double* a = newest - j;
+        const double* b = newest - (taps - 1) + j;
+        for (int f = 0; f < batch; ++f)
         {
-            double yL[batch] = {};
-            double yR[batch] = {};
-
-            for (int j = 0; j < taps; ++j)
-            {
-                const double ck = c[j * phases + k];
-                const double* xL = newestL - j;
-                const double* xR = newestR - j;
-                for (int f = 0; f < batch; ++f)
-                {
-                    yL[f] += ck * xL[f];
-                    yR[f] += ck * xR[f];
-                }
-            }
-
-            // Frames past `end` were computed from stale samples and are ignored.
-            for (int f = 0; f < count; ++f)
-            {
-                const double v = std::max(std::abs(yL[f]), std::abs(yR[f]));
-                if (v > peak)
-                    peak = v;
-            }
+            pairSum[j][f] = a[f] + b[f];
+            pairDifference[j][f] = a[f] - b[f];
         }
     }
 
-    return peak;
+    for (int pair = 0; pair < mirrorPairs; ++pair)
+    {
+        double sum[batch] = {};
+        double difference[batch] = {};
+
+        for (int j = 0; j < folded; ++j)
+        {
+            const double sumTap = sumTaps[pair][j];
+            const double differenceTap = differenceTaps[pair][j];
+            for (int f = 0; f < batch; ++f)
+            {
+                sum[f] += sumTap * pairSum[j][f];
+                difference[f] += differenceTap * pairDifference[j][f];
+            }
+        }
+
+        for (int f = 0; f < batch; ++f)
+        {
+            y[pair][f] = sum[f] + difference[f];
+            y[phases - 1 - pair][f] = sum[f] - difference[f];
+        }
+    }
 }
 
-double TruePeakMeter::process(int frames, double peak) noexcept
+void TruePeakMeter::interpolate(int frames, double* framePeaks) noexcept
 {
-    peak = interpolateFrom(0, frames, peak);
+    for (int base = 0; base < frames; base += batch)
+    {
+        double yL[phases][batch], yR[phases][batch];
+        interpolateBatch(left.data() + base + taps - 1, yL);
+        interpolateBatch(right.data() + base + taps - 1, yR);
+
+        // v > m ? v : m passes over NaN, as a comparison with a running peak does.
+        double highest[batch] = {};
+        for (int k = 0; k < phases; ++k)
+            for (int f = 0; f < batch; ++f)
+            {
+                const double v = std::max(std::abs(yL[k][f]), std::abs(yR[k][f]));
+                highest[f] = v > highest[f] ? v : highest[f];
+            }
+
+        // Frames past the last one were computed from stale samples and are dropped.
+        const int count = std::min(batch, frames - base);
+        std::copy(highest, highest + count, framePeaks + base);
+    }
 
     const auto keep = static_cast<std::ptrdiff_t>(taps - 1);
     std::copy(left.begin() + frames, left.begin() + frames + keep, left.begin());
     std::copy(right.begin() + frames, right.begin() + frames + keep, right.begin());
+}
+
+double TruePeakMeter::process(int frames, double peak) noexcept
+{
+    interpolate(frames, peakBuffer.data());
+
+    for (int f = 0; f < frames; ++f)
+    {
+        const double v = peakBuffer[static_cast<size_t>(f)];
+        peak = v > peak ? v : peak;
+    }
     return peak;
 }
 } // namespace velmora::analyzer

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 namespace velmora::analyzer
@@ -9,9 +8,10 @@ namespace velmora::analyzer
 // split into four phases of 24 taps, each normalised to unit gain at 0 Hz; phase k applied at input
 // sample n estimates the signal at n - 11.875 + k/4, so no phase reproduces an input sample.
 //
-// Each channel's input sits in one linear buffer: the last 23 samples of the previous call followed
-// by the new ones. Every 24-tap window is then contiguous (no wrap-around per tap), and the taps are
-// stored phase-interleaved so the four phases of one tap form one short vector.
+// The prototype is symmetric, so phase 3 - k is phase k reversed. Pairing the samples j and 23 - j
+// of a window, the sum and the difference of two mirrored phases each need 12 products instead of
+// 24 (see process()). Each channel's input sits in one linear buffer, the last 23 samples of the
+// previous call followed by the new ones, so every window is contiguous.
 class TruePeakMeter
 {
 public:
@@ -27,22 +27,27 @@ public:
     double* leftInput() noexcept { return left.data() + taps - 1; }
     double* rightInput() noexcept { return right.data() + taps - 1; }
 
-    // Interpolates the `frames` samples just written to leftInput() and rightInput() and returns the
-    // larger of `peak` and the highest absolute interpolated value of either channel.
+    // Interpolates the `frames` samples just written to leftInput() and rightInput() (at most
+    // maxFrames) and returns the larger of `peak` (not negative) and the highest absolute
+    // interpolated value of either channel.
     double process(int frames, double peak) noexcept;
 
-    double coefficient(int phase, int tap) const noexcept
-    {
-        return coefficients[static_cast<std::size_t>(tap * phases + phase)];
-    }
+    // The same, frame by frame: framePeaks[i] receives the highest absolute value of the four
+    // phases of both channels at frame i (NaN results are passed over, as a running peak does).
+    void interpolate(int frames, double* framePeaks) noexcept;
 
 private:
-    static constexpr int batch = 8; // frames interpolated side by side
+    static constexpr int batch = 8;         // frames interpolated side by side
+    static constexpr int folded = taps / 2; // sample pairs per window
+    static constexpr int mirrorPairs = phases / 2;
 
-    double interpolateFrom(int first, int end, double peak) const noexcept;
+    void interpolateBatch(const double* newest, double (&y)[phases][batch]) const noexcept;
 
-    std::vector<double> coefficients; // tap-major: the four phases of tap 0, then of tap 1, ...
+    // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
+    // taps j and 23 - j of the lower phase.
+    double sumTaps[mirrorPairs][folded] = {};
+    double differenceTaps[mirrorPairs][folded] = {};
     std::vector<double> left, right;
-    double windowGain = 0.0; // bounds |output| / largest |input| in the window, rounding included
+    std::vector<double> peakBuffer; // process()'s work area
 };
 } // namespace velmora::analyzer
