@@ -25,6 +25,7 @@ struct AnalyzerCoreProbe
     int blockFill() const { return core.blockFill; }
     double& blockSumK() { return core.blockSumK; }
     double blockSumMono() const { return core.blockSumMono; }
+    double blockSumRaw() const { return core.blockSumRaw; }
     double blockPeak() const { return core.blockPeak; }
     double blockTruePeak() const { return core.blockTruePeak; }
 
