@@ -49,10 +49,12 @@ public:
         }
     };
 
-    static constexpr int ringSize = 30;        // 100 ms blocks in the short-term window
-    static constexpr int chunkFrames = 256;    // frames measured per pass of the sample path
-    static constexpr int fftSize = 8192;       // spectrum frame length
-    static constexpr int fftHop = fftSize / 2; // 50 % overlap
+    static constexpr int ringSize = 30;                        // 100 ms blocks in the short-term window
+    static constexpr int tpTaps = TruePeakMeter::taps;         // taps per true-peak phase
+    static constexpr int tpPhaseCount = TruePeakMeter::phases; // 4-times oversampling
+    static constexpr int chunkFrames = 256;                    // frames measured per pass of the sample path
+    static constexpr int fftSize = 8192;                       // spectrum frame length
+    static constexpr int fftHop = fftSize / 2;                 // 50 % overlap
     static constexpr int spectrumBins = fftSize / 2 + 1;
     static constexpr int historyReserve = 36000; // one hour of 100 ms steps
 
