@@ -41,8 +41,8 @@ void GatingHistory::prepare(std::size_t expectedBlocks)
     fineHeads.assign(fineBins, -1);
     coarseSums.assign(coarseBins, {});
     coarseCounts.assign(coarseBins, 0);
-    lowestUsedBin = 0;
-    highestUsedBin = fineBins - 1;
+    lowestUsedBin = fineBins; // all bins are fresh
+    highestUsedBin = -1;
 
     clear();
 }
