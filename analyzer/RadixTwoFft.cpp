@@ -63,14 +63,14 @@ inline void butterfly(double& uRe, double& uIm, double& vRe, double& vIm, double
 // the compiler vectorise along j.
 struct GroupRows
 {
-    double* aRe;
-    double* aIm;
-    double* bRe;
-    double* bIm;
-    double* cRe;
-    double* cIm;
-    double* dRe;
-    double* dIm;
+    double* __restrict aRe;
+    double* __restrict aIm;
+    double* __restrict bRe;
+    double* __restrict bIm;
+    double* __restrict cRe;
+    double* __restrict cIm;
+    double* __restrict dRe;
+    double* __restrict dIm;
 };
 
 VELMORA_VECTOR_CLONES void butterflyGroup(GroupRows rows, const double* __restrict wRe1,
