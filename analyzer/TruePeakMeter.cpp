@@ -90,11 +90,12 @@ VELMORA_VECTOR_CLONES void TruePeakMeter::interpolateBatch(const double* newest,
             }
         }
 
+        double* phase = y[pair];
+        double* mirror = y[phases - 1 - pair];
         for (int f = 0; f < batch; ++f)
-        {
-            y[pair][f] = sum[f] + difference[f];
-            y[phases - 1 - pair][f] = sum[f] - difference[f];
-        }
+            phase[f] = sum[f] + difference[f];
+        for (int f = 0; f < batch; ++f)
+            mirror[f] = sum[f] - difference[f];
     }
 }
 
