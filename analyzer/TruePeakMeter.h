@@ -10,7 +10,7 @@ namespace velmora::analyzer
 //
 // The prototype is symmetric, so phase 3 - k is phase k reversed. Pairing the samples j and 23 - j
 // of a window, the sum and the difference of two mirrored phases each need 12 products instead of
-// 24 (see process()). Each channel's input sits in one linear buffer, the last 23 samples of the
+// 24 (see interpolateBatch()). Each channel's input sits in one linear buffer, the last 23 samples of the
 // previous call followed by the new ones, so every window is contiguous.
 class TruePeakMeter
 {
