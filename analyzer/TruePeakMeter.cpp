@@ -45,7 +45,6 @@ void TruePeakMeter::prepare(int maxFrames)
     const auto length = static_cast<size_t>(taps - 1 + std::max(maxFrames, 1) + batch - 1);
     left.assign(length, 0.0);
     right.assign(length, 0.0);
-    peakBuffer.assign(static_cast<size_t>(std::max(maxFrames, 1)), 0.0);
 }
 
 void TruePeakMeter::reset() noexcept
@@ -99,7 +98,7 @@ VELMORA_VECTOR_CLONES void TruePeakMeter::interpolateBatch(const double* newest,
     }
 }
 
-void TruePeakMeter::interpolate(int frames, double* framePeaks) noexcept
+template <typename Consumer> void TruePeakMeter::interpolateFrames(int frames, Consumer&& consume) noexcept
 {
     for (int base = 0; base < frames; base += batch)
     {
@@ -117,8 +116,7 @@ void TruePeakMeter::interpolate(int frames, double* framePeaks) noexcept
             }
 
         // Frames past the last one were computed from stale samples and are dropped.
-        const int count = std::min(batch, frames - base);
-        std::copy(highest, highest + count, framePeaks + base);
+        consume(base, highest, std::min(batch, frames - base));
     }
 
     const auto keep = static_cast<std::ptrdiff_t>(taps - 1);
@@ -126,15 +124,20 @@ void TruePeakMeter::interpolate(int frames, double* framePeaks) noexcept
     std::copy(right.begin() + frames, right.begin() + frames + keep, right.begin());
 }
 
+void TruePeakMeter::interpolate(int frames, double* framePeaks) noexcept
+{
+    interpolateFrames(frames, [framePeaks](int base, const double* highest, int count)
+                      { std::copy(highest, highest + count, framePeaks + base); });
+}
+
 double TruePeakMeter::process(int frames, double peak) noexcept
 {
-    interpolate(frames, peakBuffer.data());
-
-    for (int f = 0; f < frames; ++f)
-    {
-        const double v = peakBuffer[static_cast<size_t>(f)];
-        peak = v > peak ? v : peak;
-    }
+    interpolateFrames(frames,
+                      [&peak](int, const double* highest, int count)
+                      {
+                          for (int f = 0; f < count; ++f)
+                              peak = highest[f] > peak ? highest[f] : peak;
+                      });
     return peak;
 }
 } // namespace velmora::analyzer

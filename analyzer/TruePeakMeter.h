@@ -42,12 +42,13 @@ private:
     static constexpr int mirrorPairs = phases / 2;
 
     void interpolateBatch(const double* newest, double (&y)[phases][batch]) const noexcept;
+    // Interpolates the frames batch by batch and hands each batch's frame peaks to `consume`.
+    template <typename Consumer> void interpolateFrames(int frames, Consumer&& consume) noexcept;
 
     // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
     // taps j and 23 - j of the lower phase.
     double sumTaps[mirrorPairs][folded] = {};
     double differenceTaps[mirrorPairs][folded] = {};
     std::vector<double> left, right;
-    std::vector<double> peakBuffer; // process()'s work area
 };
 } // namespace velmora::analyzer
