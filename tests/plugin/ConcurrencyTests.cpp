@@ -2,6 +2,7 @@
 // the engine busy are measured later, in order. Also built with ThreadSanitizer.
 #include "PluginProcessor.h"
 #include "TestSignal.h"
+#include "../common/ReadoutExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -83,26 +84,6 @@ velmora::analyzer::Readout run(bool withReader, juce::int64& deferred, juce::int
     return processor.readout();
 }
 
-void expectSame(const velmora::analyzer::Readout& a, const velmora::analyzer::Readout& b)
-{
-    EXPECT_EQ(a.integratedLufs, b.integratedLufs);
-    EXPECT_EQ(a.shortTermLufs, b.shortTermLufs);
-    EXPECT_EQ(a.truePeakMaxDbtp, b.truePeakMaxDbtp);
-    EXPECT_EQ(a.truePeakShortDbtp, b.truePeakShortDbtp);
-    EXPECT_EQ(a.samplePeakMaxDbfs, b.samplePeakMaxDbfs);
-    EXPECT_EQ(a.clipCount, b.clipCount);
-    EXPECT_EQ(a.crestDb, b.crestDb);
-    EXPECT_EQ(a.tiltDb, b.tiltDb);
-    for (size_t i = 0; i < a.bandShares.size(); ++i)
-        EXPECT_EQ(a.bandShares[i], b.bandShares[i]) << "band " << i;
-    EXPECT_EQ(a.monoLossDb, b.monoLossDb);
-    EXPECT_EQ(a.spectrumValid, b.spectrumValid);
-    EXPECT_EQ(a.integratedValid, b.integratedValid);
-    EXPECT_EQ(a.signalPresent, b.signalPresent);
-    EXPECT_EQ(a.subLevel, b.subLevel);
-    EXPECT_EQ(a.stagingDb, b.stagingDb);
-}
-
 template <typename Sample> void expectReaderChangesNothing()
 {
     juce::int64 deferred = 0, dropped = 0;
@@ -115,7 +96,7 @@ template <typename Sample> void expectReaderChangesNothing()
     const auto contended = run<Sample>(true, deferred, dropped);
     EXPECT_GT(deferred, 0) << "the reader never held the engine while audio arrived";
     EXPECT_EQ(dropped, 0);
-    expectSame(alone, contended);
+    velmora::test::expectSameReadout(alone, contended);
 }
 } // namespace
 
