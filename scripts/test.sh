@@ -7,6 +7,13 @@ build="${VELMORA_BUILD_DIR:-$root/build}"
 
 "$root/scripts/build.sh"
 
+# The concurrency test, built and run again with ThreadSanitizer (JUCE included).
+tsan="$build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \
+  -DVELMORA_BUILD_BENCH=OFF -DVELMORA_TEST_SUITES=plugin >/dev/null
+cmake --build "$tsan" --target concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure
+
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
@@ -20,11 +27,5 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$display_number"
 fi
 
+# Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2
-
-# The concurrency test again, built with ThreadSanitizer (JUCE included).
-tsan="$build-tsan"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \
-  -DVELMORA_BUILD_BENCH=OFF -DVELMORA_TEST_SUITES=plugin >/dev/null
-cmake --build "$tsan" --target concurrency_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure
