@@ -266,6 +266,39 @@ TEST(ModuleCardPaint, BypassedTitleIsDim)
               10);
 }
 
+TEST(ModuleCardPaint, RepaintsFollowSizeBypassAndPixelScale)
+{
+    ModuleCard card("drive");
+    card.setBounds(0, 0, 200, 120);
+    render(card);
+
+    // Wider: the rule follows to the new right end.
+    card.setSize(300, 120);
+    auto image = render(card);
+    EXPECT_COLOUR_NEAR(image.getPixelAt(291, 19), theme::faceEdge, 0);
+    EXPECT_COLOUR_NEAR(image.getPixelAt(299, 119), theme::faceBottom, 2);
+
+    // Bypassed after a paint: the title dims.
+    card.setBypassed(true);
+    image = render(card);
+    EXPECT_EQ(countPixels(image, {8, 0, 60, 19}, test::isCreamish), 0);
+    card.setBypassed(false);
+    EXPECT_GT(countPixels(render(card), {8, 0, 60, 19}, test::isCreamish), 10);
+
+    // On a display with two pixels per point, the face is drawn at that resolution: the rule is two
+    // crisp device rows, not a blurred enlargement of one.
+    juce::Image hiDpi(juce::Image::ARGB, 600, 240, true);
+    {
+        juce::Graphics g(hiDpi);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        card.paintEntireComponent(g, true);
+    }
+    EXPECT_COLOUR_NEAR(hiDpi.getPixelAt(300, 38), theme::faceEdge, 0);
+    EXPECT_COLOUR_NEAR(hiDpi.getPixelAt(300, 39), theme::faceEdge, 0);
+    EXPECT_GT(test::colourDistance(hiDpi.getPixelAt(300, 37), theme::faceEdge), 2);
+    EXPECT_GT(test::colourDistance(hiDpi.getPixelAt(300, 40), theme::faceEdge), 2);
+}
+
 TEST(ModuleCardPaint, BelowFourPixelsNothingIsPainted)
 {
     for (const auto& size : {juce::Point<int>(3, 100), {100, 3}})

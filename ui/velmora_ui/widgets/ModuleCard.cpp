@@ -89,6 +89,7 @@ void ModuleCard::setBypassed(bool shouldBeBypassed)
         return;
 
     bypassed = shouldBeBypassed;
+    faceCache = {};
     applyBypassAlpha();
     repaint();
 }
@@ -107,6 +108,8 @@ void ModuleCard::applyBypassAlpha()
 
 void ModuleCard::resized()
 {
+    faceCache = {};
+
     const auto x = 0;
     const auto y = 0;
     const auto w = getWidth();
@@ -181,6 +184,31 @@ void ModuleCard::paint(juce::Graphics& g)
 
     if (w < 4 || h < 4)
         return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (faceCache.isNull() || !juce::exactlyEqual(scale, faceCacheScale))
+    {
+        // Opaque: the gradient covers every pixel, and an opaque image copies fastest.
+        faceCache =
+            juce::Image(juce::Image::RGB, std::max(1, juce::roundToInt(static_cast<float>(w) * scale)),
+                        std::max(1, juce::roundToInt(static_cast<float>(h) * scale)), false);
+        faceCacheScale = scale;
+        juce::Graphics cacheGraphics(faceCache);
+        cacheGraphics.addTransform(juce::AffineTransform::scale(scale));
+        paintFace(cacheGraphics);
+    }
+
+    if (juce::exactlyEqual(scale, 1.0f))
+        g.drawImageAt(faceCache, 0, 0);
+    else
+        g.drawImageTransformed(faceCache, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void ModuleCard::paintFace(juce::Graphics& g) const
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
 
     detail::paintFramedFace(g, getLocalBounds());
 

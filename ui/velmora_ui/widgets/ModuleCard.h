@@ -44,6 +44,7 @@ private:
     bool isInUse(const juce::Component* component) const;
     void release(juce::Component* previous, juce::Component* replacement);
     void applyBypassAlpha();
+    void paintFace(juce::Graphics& g) const;
 
     juce::String title;
     // Held weakly, like the slots: a control deleted before the card is skipped, never touched.
@@ -55,6 +56,11 @@ private:
     int meterHeight = 0;
     int controlWidth = 0;
     bool bypassed = false;
+
+    // The face (frame, rule and title) changes only with the size and the bypass state, so it is
+    // drawn once into an image at the display's pixel scale and copied on every paint.
+    juce::Image faceCache;
+    float faceCacheScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModuleCard)
 };
