@@ -18,23 +18,27 @@ struct PaintableLearnButton : velmora::LearnButton
     using velmora::LearnButton::paintButton;
 };
 
+// Steady paints copy the cached face; a bypass change (or a resize) draws it afresh.
 void BM_ModuleCardPaint(benchmark::State& state)
 {
     ensureJuce();
     velmora::ModuleCard card("Drive");
     card.setBounds(0, 0, 240, 120);
-    card.setBypassed(state.range(0) != 0);
+    const auto redrawFace = state.range(0) != 0;
 
     juce::Image image(juce::Image::ARGB, card.getWidth(), card.getHeight(), true);
     juce::Graphics g(image);
 
     for (auto _ : state)
     {
+        if (redrawFace)
+            card.setBypassed(!card.isBypassed());
+
         card.paint(g);
         benchmark::DoNotOptimize(image.getPixelAt(10, 10));
     }
 }
-BENCHMARK(BM_ModuleCardPaint)->ArgName("bypassed")->Arg(0)->Arg(1);
+BENCHMARK(BM_ModuleCardPaint)->ArgName("redrawFace")->Arg(0)->Arg(1);
 
 void BM_ModuleCardPaintWithChildren(benchmark::State& state)
 {
