@@ -34,6 +34,7 @@ void writePng(const juce::Image& image, const juce::String& name)
     ASSERT_TRUE(out.openedOk());
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
 }
+
 // Three seconds of ticks with audio between them, so the traces have a history to draw.
 void playThreeSeconds(VelmoraSondrelProcessor& processor, VelmoraSondrelEditor& editor)
 {
