@@ -10,7 +10,8 @@ namespace velmora
 class LearnButton : public juce::Button, public juce::Timer
 {
 public:
-    enum State
+    // Based on int so that any other value an owner passes is well defined: it shows as idle.
+    enum State : int
     {
         idle = 0,
         listening = 1,
