@@ -2,8 +2,7 @@
 // for a window on Linux. The needle meter's face is cached: a warm paint draws the cached image and
 // the needle, a rebuild draws the whole face again.
 #include "../tests/common/TreeOnlyProcessor.h"
-
-#include <velmora_ui/velmora_ui.h>
+#include "KitBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,12 +10,7 @@ namespace
 {
 using velmora::NeedleMeter;
 using velmora::VelmoraKnob;
-
-void needJuce()
-{
-    // Components, fonts and timers need JUCE's message manager; once for the whole run.
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
+using velmora::bench::ensureJuce;
 
 struct Canvas
 {
@@ -39,7 +33,7 @@ NeedleMeter makeMeter()
 // A paint with the face already built for this size and scale.
 void NeedlePaintWarm(benchmark::State& state)
 {
-    needJuce();
+    ensureJuce();
     const auto scale = static_cast<float>(state.range(0));
     auto meter = makeMeter();
     meter.setSize(200, 120);
@@ -58,7 +52,7 @@ void NeedlePaintWarm(benchmark::State& state)
 // alternates between 120 and 121 so that every paint finds the cache stale.
 void NeedlePaintAfterResize(benchmark::State& state)
 {
-    needJuce();
+    ensureJuce();
     const auto scale = static_cast<float>(state.range(0));
     auto meter = makeMeter();
     meter.timerCallback();
@@ -77,7 +71,7 @@ void NeedlePaintAfterResize(benchmark::State& state)
 // The whole knob: caption, value text and the dial, 84 x 91 with a 64-px dial.
 void KnobPaint(benchmark::State& state)
 {
-    needJuce();
+    ensureJuce();
     TreeOnlyProcessor processor("Bench", {std::make_unique<juce::AudioParameterFloat>(
                                              juce::ParameterID{"gain", 1}, "Gain",
                                              juce::NormalisableRange<float>(-24.0f, 24.0f, 0.1f), 6.0f)});

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "detail/TextBuffer.h"
+#include "detail/FramedFace.h"
 
 #include "theme/VelmoraTheme.cpp"
 #include "widgets/ChassisPanel.cpp"
@@ -16,3 +17,5 @@
 #include "widgets/VelmoraToggle.cpp"
 #include "widgets/VelmoraKnob.cpp"
 #include "widgets/NeedleMeter.cpp"
+#include "widgets/ModuleCard.cpp"
+#include "widgets/LearnButton.cpp"

@@ -32,3 +32,5 @@
 #include "widgets/VelmoraToggle.h"
 #include "widgets/VelmoraKnob.h"
 #include "widgets/NeedleMeter.h"
+#include "widgets/ModuleCard.h"
+#include "widgets/LearnButton.h"
