@@ -6,26 +6,88 @@ namespace sondrel
 {
 namespace
 {
+// Passes reads through and notes when one delivers fewer bytes than asked for. The PCM readers
+// (WAV, AIFF) fill such a gap with zeros and report success, so this is how a file whose data
+// chunk promises more than the file holds is told apart from one that ends in silence.
+class WatchedInputStream final : public juce::InputStream
+{
+public:
+    explicit WatchedInputStream(std::unique_ptr<juce::InputStream> s)
+        : source(std::move(s))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition(juce::int64 position) override { return source->setPosition(position); }
+
+    int read(void* destBuffer, int maxBytesToRead) override
+    {
+        const int got = source->read(destBuffer, maxBytesToRead);
+        if (got < maxBytesToRead)
+            shortRead = true;
+        return got;
+    }
+
+    bool shortRead = false;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
 class FileSource final : public Source
 {
 public:
-    explicit FileSource(std::unique_ptr<juce::AudioFormatReader> r)
+    FileSource(std::unique_ptr<juce::AudioFormatReader> r, WatchedInputStream* s, juce::int64 readable)
         : reader(std::move(r))
+        , stream(s)
+        , readableFrames(readable)
     {
     }
 
     double sampleRate() const override { return reader->sampleRate; }
     int channels() const override { return static_cast<int>(reader->numChannels); }
-    juce::int64 frames() const override { return reader->lengthInSamples; }
+    juce::int64 frames() const override { return readableFrames; }
+    juce::int64 claimedFrames() const override { return reader->lengthInSamples; }
 
     bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
     {
-        return reader->read(&buffer, 0, count, start, true, true);
+        if (stream != nullptr)
+            stream->shortRead = false;
+        return reader->read(&buffer, 0, count, start, true, true) && (stream == nullptr || !stream->shortRead);
     }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    WatchedInputStream* stream; // owned by the reader; null where short reads are normal
+    juce::int64 readableFrames;
 };
+
+// For the PCM formats, the number of frames that the file really holds: every frame lies at a
+// fixed place, so a frame is there when reading it needs no byte past the end of the file.
+juce::int64 readableFrames(juce::AudioFormatReader& reader, WatchedInputStream& stream)
+{
+    juce::AudioBuffer<float> probe(static_cast<int>(reader.numChannels), 1);
+    const auto present = [&](juce::int64 frame)
+    {
+        stream.shortRead = false;
+        return reader.read(&probe, 0, 1, frame, true, true) && !stream.shortRead;
+    };
+
+    const juce::int64 claimed = reader.lengthInSamples;
+    if (claimed <= 0 || present(claimed - 1))
+        return claimed;
+    if (!present(0))
+        return 0;
+    juce::int64 low = 0, high = claimed - 1; // frame `low` is there, frame `high` is not
+    while (high - low > 1)
+    {
+        const juce::int64 middle = low + (high - low) / 2;
+        (present(middle) ? low : high) = middle;
+    }
+    return high;
+}
 
 class BufferSource final : public Source
 {
@@ -76,7 +138,9 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
 
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(manager.createReaderFor(file));
+    auto watched = std::make_unique<WatchedInputStream>(std::move(stream));
+    auto* watch = watched.get();
+    std::unique_ptr<juce::AudioFormatReader> reader(manager.createReaderFor(std::move(watched)));
     if (reader == nullptr)
     {
         reason = "not a readable audio file (WAV, AIFF, FLAC or Ogg Vorbis)";
@@ -98,7 +162,14 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
         reason = "reports a negative length";
         return nullptr;
     }
-    return std::make_unique<FileSource>(std::move(reader));
+
+    // The compressed formats read ahead and fall short at the end of every file, so only the PCM
+    // readers are watched.
+    const auto format = reader->getFormatName();
+    if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
+        watch = nullptr;
+    const auto readable = watch != nullptr ? readableFrames(*reader, *watch) : reader->lengthInSamples;
+    return std::make_unique<FileSource>(std::move(reader), watch, readable);
 }
 
 std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds)

@@ -15,8 +15,13 @@ public:
 
     virtual double sampleRate() const = 0;
     virtual int channels() const = 0;
+    // Frames that hold audio; fewer than claimedFrames() when the file was cut short.
     virtual juce::int64 frames() const = 0;
-    // Fills `count` frames of `buffer` (one channel per source channel) from frame `start`.
+    // Frames that the file's header promises.
+    virtual juce::int64 claimedFrames() const { return frames(); }
+    bool truncated() const { return frames() < claimedFrames(); }
+    // Fills `count` frames of `buffer` (one channel per source channel) from frame `start`; false
+    // when the file could not deliver them.
     virtual bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) = 0;
 };
 
