@@ -198,7 +198,8 @@ void VelmoraSondrelEditor::HintPanel::showVerification(const Readout& r, const P
     setRow(1, line, !v.loudnessPasses, false);
 
     setRow(2, "TRUE PEAK", false, true);
-    std::snprintf(line, sizeof(line), "%.2f dBTP \xC2\xB7 %s", v.truePeakDbtp, v.truePeakPasses ? "PASS" : "FAIL");
+    std::snprintf(line, sizeof(line), "%.2f dBTP \xC2\xB7 %s", v.truePeakDbtp,
+                  v.truePeakPasses ? "PASS" : "FAIL");
     setRow(3, line, !v.truePeakPasses, false);
 
     setRow(4, "AAC RISK", false, true);

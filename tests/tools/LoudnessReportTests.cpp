@@ -57,7 +57,8 @@ std::vector<float> render(const std::vector<Segment>& segments, double sampleRat
     {
         const auto frames = static_cast<size_t>(std::llround(s.seconds * sampleRate));
         for (size_t n = 0; n < frames; ++n)
-            out.push_back(static_cast<float>(s.amplitude * std::sin(2.0 * pi * toneHz * double(n) / sampleRate)));
+            out.push_back(
+                static_cast<float>(s.amplitude * std::sin(2.0 * pi * toneHz * double(n) / sampleRate)));
     }
     return out;
 }
@@ -138,7 +139,8 @@ TEST(LoudnessReport, LoudnessRangeOfTwoLevelSequences)
     {
         double first, second, range;
     };
-    const Case cases[] = {{-20.0, -30.0, 10.0}, {-20.0, -15.0, 5.0}, {-40.0, -20.0, 20.0}, {-20.0, -20.0, 0.0}};
+    const Case cases[] = {
+        {-20.0, -30.0, 10.0}, {-20.0, -15.0, 5.0}, {-40.0, -20.0, 20.0}, {-20.0, -20.0, 0.0}};
     for (const auto& c : cases)
     {
         const auto signal = render({{20.0, amplitudeFor(c.first)}, {20.0, amplitudeFor(c.second)}});
@@ -228,7 +230,7 @@ TEST(LoudnessReport, MonoCountsOnBothChannelsAndNonFiniteSamplesAsZero)
 {
     auto signal = render({{4.0, amplitudeFor(-18.0)}});
     auto copy = signal;
-    const auto mono = measure(signal).report();        // one pointer for both channels
+    const auto mono = measure(signal).report();         // one pointer for both channels
     const auto stereo = measure(signal, copy).report(); // two identical channels
     EXPECT_DOUBLE_EQ(mono.momentaryMaxLufs, stereo.momentaryMaxLufs);
     EXPECT_DOUBLE_EQ(mono.shortTermMaxLufs, stereo.shortTermMaxLufs);
@@ -236,8 +238,8 @@ TEST(LoudnessReport, MonoCountsOnBothChannelsAndNonFiniteSamplesAsZero)
 
     // Left alone carries half the power of both channels: 3.01 dB less.
     std::vector<float> silence(signal.size(), 0.0f);
-    EXPECT_NEAR(measure(signal, silence).report().shortTermMaxLufs, stereo.shortTermMaxLufs - 10.0 * std::log10(2.0),
-                1e-9);
+    EXPECT_NEAR(measure(signal, silence).report().shortTermMaxLufs,
+                stereo.shortTermMaxLufs - 10.0 * std::log10(2.0), 1e-9);
 
     auto damaged = signal;
     damaged[1000] = std::numeric_limits<float>::quiet_NaN();

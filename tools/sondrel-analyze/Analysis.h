@@ -18,9 +18,9 @@ struct Analysis
 
     LoudnessReport report{};
     LoudnessCurves curves{};
-    juce::int64 framesRead = 0;     // frames analysed
-    juce::int64 claimedFrames = 0;  // frames the file's header promises
-    double truePeakSeconds = -1.0;  // where the true-peak maximum lies; -1 when not tracked
+    juce::int64 framesRead = 0;    // frames analysed
+    juce::int64 claimedFrames = 0; // frames the file's header promises
+    double truePeakSeconds = -1.0; // where the true-peak maximum lies; -1 when not tracked
 };
 
 // Called after every processed block with the frames measured so far.

@@ -21,7 +21,7 @@ namespace
 enum Status
 {
     ok = 0,
-    failed = 1,       // could not be analysed, or was cut short
+    failed = 1,      // could not be analysed, or was cut short
     checkFailed = 3, // analysed, but failed --check
 };
 
@@ -54,7 +54,8 @@ public:
             return;
         const auto t = total.load();
         const int percent = t > 0 ? static_cast<int>(100 * done.load() / t) : 0;
-        std::fprintf(stderr, "\rsondrel-analyze: %zu of %zu files, %d %%", finished.load(), fileCount, percent);
+        std::fprintf(stderr, "\rsondrel-analyze: %zu of %zu files, %d %%", finished.load(), fileCount,
+                     percent);
         std::fflush(stderr);
         shown = true;
     }
@@ -76,7 +77,7 @@ private:
     std::atomic<size_t> finished{0};
 };
 
-// The plug-in's window and the plot are components and graphics; one job at a time touches them.
+// The plot's graphics and fonts are used by one job at a time.
 std::mutex guiMutex;
 
 Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::string& openError,
@@ -100,12 +101,10 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
     if (options.resultMode)
         processor.apvts.getParameter(VelmoraSondrelProcessor::paramIDs()[0])->setValueNotifyingHost(1.0f);
 
+    // Only ever on the message thread (see main()).
     std::unique_ptr<sondrel::Snapshot> snapshot;
     if (!options.snapshot.empty())
-    {
-        std::lock_guard<std::mutex> lock(guiMutex);
         snapshot = std::make_unique<sondrel::Snapshot>(processor, source->sampleRate());
-    }
 
     sondrel::Analysis analysis;
     std::string reason;
@@ -117,10 +116,7 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
             progress.addDone(done - reported);
             reported = done;
             if (snapshot != nullptr)
-            {
-                std::lock_guard<std::mutex> lock(guiMutex);
                 snapshot->advanceTo(done);
-            }
         },
         analysis, reason);
 
@@ -135,8 +131,8 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
         fail("snapshot: " + reason);
     snapshot.reset();
 
-    if (!options.plot.empty() &&
-        !sondrel::writePng(sondrel::Plot::render(name, analysis), sondrel::picturePathFor(options.plot, name), reason))
+    if (!options.plot.empty() && !sondrel::writePng(sondrel::Plot::render(name, analysis),
+                                                    sondrel::picturePathFor(options.plot, name), reason))
         fail("plot: " + reason);
 
     // A cut copy is never a quiet success: its figures cover only what the file holds.
@@ -235,10 +231,15 @@ int main(int argc, char** argv)
         }
     };
 
+    // The plug-in's window follows its parameters only on the message thread, so snapshots are
+    // taken there, one file at a time.
     const auto jobs = static_cast<size_t>(options.jobs > 0 ? options.jobs : defaultJobs());
     std::vector<std::thread> workers;
-    for (size_t j = 0; j < std::min(jobs, count); ++j)
-        workers.emplace_back(work);
+    if (!options.snapshot.empty())
+        work();
+    else
+        for (size_t j = 0; j < std::min(jobs, count); ++j)
+            workers.emplace_back(work);
 
     // Results are printed in the order the files were given, each as soon as it and every file
     // before it are done.

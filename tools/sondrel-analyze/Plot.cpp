@@ -85,12 +85,14 @@ juce::Image Plot::render(const std::string& title, const Analysis& analysis)
     const double seconds = std::max(covered, 0.1);
 
     // Room above 0 LUFS only when the material goes there.
-    const double highest = std::isfinite(analysis.report.momentaryMaxLufs) ? analysis.report.momentaryMaxLufs : -100.0;
+    const double highest =
+        std::isfinite(analysis.report.momentaryMaxLufs) ? analysis.report.momentaryMaxLufs : -100.0;
     const double top = highest > 0.0 ? 10.0 * std::ceil(highest / 10.0) : 0.0;
 
     g.fillAll(theme::bg);
     const auto a = area().toFloat();
-    g.setGradientFill(juce::ColourGradient(theme::faceTop, 0.0f, a.getY(), theme::faceBottom, 0.0f, a.getBottom(), false));
+    g.setGradientFill(
+        juce::ColourGradient(theme::faceTop, 0.0f, a.getY(), theme::faceBottom, 0.0f, a.getBottom(), false));
     g.fillPath(theme::squircle(a.expanded(6.0f), 8.0f, 4.0f));
 
     // Title and legend.
@@ -117,11 +119,12 @@ juce::Image Plot::render(const std::string& title, const Analysis& analysis)
         g.setColour(theme::woodShadow);
         g.drawHorizontalLine(juce::roundToInt(y), a.getX(), a.getRight());
         g.setColour(theme::labelDim);
-        g.drawText(juce::String(juce::roundToInt(level)), 0, juce::roundToInt(y) - 7, juce::roundToInt(a.getX()) - 8, 14,
-                   juce::Justification::centredRight, false);
+        g.drawText(juce::String(juce::roundToInt(level)), 0, juce::roundToInt(y) - 7,
+                   juce::roundToInt(a.getX()) - 8, 14, juce::Justification::centredRight, false);
     }
     g.saveState();
-    g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, 12.0f, a.getCentreY()));
+    g.addTransform(
+        juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, 12.0f, a.getCentreY()));
     g.drawText("LUFS", juce::roundToInt(12.0f - 30.0f), juce::roundToInt(a.getCentreY()) - 7, 60, 14,
                juce::Justification::centred, false);
     g.restoreState();
@@ -135,11 +138,11 @@ juce::Image Plot::render(const std::string& title, const Analysis& analysis)
         g.setColour(theme::woodShadow);
         g.drawVerticalLine(juce::roundToInt(x), a.getY(), a.getBottom());
         g.setColour(theme::labelDim);
-        g.drawText(timeLabel(t, minutes), juce::roundToInt(x) - 40, juce::roundToInt(a.getBottom()) + 6, 80, 14,
-                   juce::Justification::centred, false);
+        g.drawText(timeLabel(t, minutes), juce::roundToInt(x) - 40, juce::roundToInt(a.getBottom()) + 6, 80,
+                   14, juce::Justification::centred, false);
     }
-    g.drawText(minutes ? "TIME (MIN:SEC)" : "TIME", juce::roundToInt(a.getCentreX()) - 100, height - 20, 200, 14,
-               juce::Justification::centred, false);
+    g.drawText(minutes ? "TIME (MIN:SEC)" : "TIME", juce::roundToInt(a.getCentreX()) - 100, height - 20, 200,
+               14, juce::Justification::centred, false);
 
     // Target and integrated loudness.
     dashedLine(g, a, yFor(analysis.profile.targetLufs, top, bottomLufs), theme::amber.withAlpha(0.7f));
@@ -166,7 +169,8 @@ juce::Image Plot::render(const std::string& title, const Analysis& analysis)
     // True-peak maximum: a mark on the time axis where it lies.
     if (analysis.truePeakSeconds >= 0.0 && r.truePeakMaxDbtp > -600.0)
     {
-        const float x = a.getX() + a.getWidth() * static_cast<float>(std::min(1.0, analysis.truePeakSeconds / seconds));
+        const float x =
+            a.getX() + a.getWidth() * static_cast<float>(std::min(1.0, analysis.truePeakSeconds / seconds));
         juce::Path mark;
         mark.addTriangle(x - 5.0f, a.getY(), x + 5.0f, a.getY(), x, a.getY() + 8.0f);
         g.setColour(theme::amber);
@@ -176,7 +180,8 @@ juce::Image Plot::render(const std::string& title, const Analysis& analysis)
         g.setColour(theme::labelCream);
         const auto text = "TP " + juce::String(r.truePeakMaxDbtp, 1) + " dBTP";
         const bool left = x > a.getRight() - 130.0f;
-        g.drawText(text, left ? juce::roundToInt(x) - 128 : juce::roundToInt(x) + 8, juce::roundToInt(a.getY()), 120, 14,
+        g.drawText(text, left ? juce::roundToInt(x) - 128 : juce::roundToInt(x) + 8,
+                   juce::roundToInt(a.getY()), 120, 14,
                    left ? juce::Justification::centredRight : juce::Justification::centredLeft, false);
     }
     return image;

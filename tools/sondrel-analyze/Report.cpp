@@ -79,18 +79,17 @@ Json chainJson(const ChainSettings& c)
 // Peak to loudness ratio: true peak over integrated loudness; NaN without a gated loudness.
 double plrDb(const Readout& r)
 {
-    return r.integratedValid ? r.truePeakMaxDbtp - r.integratedLufs : std::numeric_limits<double>::quiet_NaN();
+    return r.integratedValid ? r.truePeakMaxDbtp - r.integratedLufs
+                             : std::numeric_limits<double>::quiet_NaN();
 }
 
 Json reportJson(const Analysis& a)
 {
     // nlohmann writes NaN as null: a value that the material cannot give.
-    return Json{{"momentaryMaxLufs", a.report.momentaryMaxLufs},
-                {"shortTermMaxLufs", a.report.shortTermMaxLufs},
-                {"loudnessRangeLu", a.report.loudnessRangeLu},
-                {"plrDb", plrDb(a.readout)},
-                {"truncated", a.framesRead < a.claimedFrames},
-                {"framesRead", a.framesRead}};
+    return Json{
+        {"momentaryMaxLufs", a.report.momentaryMaxLufs}, {"shortTermMaxLufs", a.report.shortTermMaxLufs},
+        {"loudnessRangeLu", a.report.loudnessRangeLu},   {"plrDb", plrDb(a.readout)},
+        {"truncated", a.framesRead < a.claimedFrames},   {"framesRead", a.framesRead}};
 }
 
 Json checkJson(const CheckResult& c)
@@ -160,7 +159,8 @@ CheckResult check(const Analysis& analysis)
     return result;
 }
 
-std::string jsonReport(const InputInfo& input, const Analysis& analysis, const std::optional<CheckResult>& verdict)
+std::string jsonReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict)
 {
     Json json{{"file", input.name},
               {"sampleRate", input.sampleRate},
@@ -176,7 +176,8 @@ std::string jsonReport(const InputInfo& input, const Analysis& analysis, const s
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string textReport(const InputInfo& input, const Analysis& analysis, const std::optional<CheckResult>& verdict)
+std::string textReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict)
 {
     const auto& r = analysis.readout;
     const auto& c = analysis.chain;
@@ -191,8 +192,10 @@ std::string textReport(const InputInfo& input, const Analysis& analysis, const s
     out += line;
     if (analysis.framesRead < analysis.claimedFrames)
     {
-        std::snprintf(line, sizeof(line), "  CUT SHORT    only %lld of %lld frames are in the file; figures cover those\n",
-                      static_cast<long long>(analysis.framesRead), static_cast<long long>(analysis.claimedFrames));
+        std::snprintf(line, sizeof(line),
+                      "  CUT SHORT    only %lld of %lld frames are in the file; figures cover those\n",
+                      static_cast<long long>(analysis.framesRead),
+                      static_cast<long long>(analysis.claimedFrames));
         out += line;
     }
 

@@ -28,8 +28,10 @@ struct CheckResult
 CheckResult check(const Analysis& analysis);
 
 // One JSON object on one line (no trailing newline); non-finite numbers are written as null.
-std::string jsonReport(const InputInfo& input, const Analysis& analysis, const std::optional<CheckResult>& verdict);
+std::string jsonReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict);
 
 // A readable multi-line report with units, lit verdicts, targets and the chain suggestion.
-std::string textReport(const InputInfo& input, const Analysis& analysis, const std::optional<CheckResult>& verdict);
+std::string textReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict);
 } // namespace sondrel

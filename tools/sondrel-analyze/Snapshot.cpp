@@ -73,9 +73,8 @@ bool writePng(const juce::Image& image, const std::string& path, std::string& re
 bool pictureIsFolder(const std::string& option)
 {
     return !option.empty() &&
-           (option.back() == '/' || juce::File::getCurrentWorkingDirectory()
-                                                .getChildFile(juce::String(option))
-                                                .isDirectory());
+           (option.back() == '/' ||
+            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(option)).isDirectory());
 }
 
 std::string picturePathFor(const std::string& option, const std::string& inputName)

@@ -55,7 +55,8 @@ public:
     {
         if (stream != nullptr)
             stream->shortRead = false;
-        return reader->read(&buffer, 0, count, start, true, true) && (stream == nullptr || !stream->shortRead);
+        return reader->read(&buffer, 0, count, start, true, true) &&
+               (stream == nullptr || !stream->shortRead);
     }
 
 private:
