@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -262,4 +263,35 @@ TEST(LoudnessReport, CurvesFollowTheSignal)
     EXPECT_NEAR(c.shortTermLufs[99], -30.0, 0.01);
     EXPECT_NEAR(c.samplePeak[10], amplitudeFor(-20.0), 1e-3);
     EXPECT_NEAR(c.samplePeak[90], amplitudeFor(-30.0), 1e-3);
+}
+
+TEST(LoudnessReport, FiltersEachChannelExactlyAsTheEngineDoes)
+{
+    // One momentary window of different noise on each channel, against the engine's own lanes.
+    std::vector<float> left(19200), right(19200);
+    std::uint32_t seed = 12345;
+    const auto noise = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(double(seed >> 8) / double(1u << 24) - 0.5);
+    };
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = noise();
+        right[i] = 0.3f * noise();
+    }
+
+    AnalyzerCore::KLane laneL, laneR;
+    laneL.design(rate);
+    laneR.design(rate);
+    double sum = 0.0;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const double kl = laneL.process(left[i]);
+        const double kr = laneR.process(right[i]);
+        sum += kl * kl + kr * kr;
+    }
+    const double expected = velmora::analyzer::lufsOf(sum / 19200.0);
+    // Only the order of the additions differs.
+    EXPECT_NEAR(measure(left, right, 333).report().momentaryMaxLufs, expected, 1e-10);
 }

@@ -13,6 +13,10 @@ namespace
 {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+// Two doubles in one vector register (GCC and Clang vector extensions).
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long Mask __attribute__((vector_size(16)));
+
 int framesOf(double seconds, double sampleRate)
 {
     return std::max(1, static_cast<int>(std::round(seconds * sampleRate)));
@@ -69,7 +73,46 @@ void LoudnessMeter::prepare(double sampleRate)
 
 void LoudnessMeter::process(const float* left, const float* right, int frames) noexcept
 {
-    const auto clean = [](float x) { return std::isfinite(x) ? x : 0.0f; };
+    using Section = velmora::analyzer::AnalyzerCore::KLane::Section;
+
+    // Left and right side by side in one register. Both lanes have the same coefficients (from
+    // KLane::design), so a pair needs half the registers and instructions of two scalar lanes, and
+    // it performs KLane::process's operations in the same order: each channel is filtered exactly
+    // as the engine filters it.
+    struct PairSection
+    {
+        Pair b0, b1, b2, a1, a2, s1, s2;
+
+        PairSection(const Section& l, const Section& r)
+            : b0{l.b0, l.b0}
+            , b1{l.b1, l.b1}
+            , b2{l.b2, l.b2}
+            , a1{l.a1, l.a1}
+            , a2{l.a2, l.a2}
+            , s1{l.s1, r.s1}
+            , s2{l.s2, r.s2}
+        {
+        }
+
+        Pair process(Pair x) noexcept
+        {
+            const Pair y = b0 * x + s1;
+            s1 = s2 + b1 * x - a1 * y;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void store(Section& l, Section& r) const noexcept
+        {
+            l.s1 = s1[0];
+            l.s2 = s2[0];
+            r.s1 = s1[1];
+            r.s2 = s2[1];
+        }
+    };
+
+    PairSection shelf(laneLeft.shelf, laneRight.shelf);
+    PairSection highPass(laneLeft.highPass, laneRight.highPass);
 
     for (int done = 0; done < frames;)
     {
@@ -77,43 +120,32 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
         const float* l = left + done;
         const float* r = right + done;
 
-        // Locals keep the filter states and the sums in registers.
-        auto kLeft = laneLeft, kRight = laneRight;
-        double sum = stepSum;
-        float peak = stepPeak;
-        if (left == right)
+        // Peaks ride along in the spare slots of the filters' recursion.
+        Pair sum{0.0, 0.0};
+        Pair peak{stepPeak, stepPeak};
+        const Mask magnitude{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+        for (int i = 0; i < n; ++i)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = clean(l[i]);
-                const double k = kLeft.process(x);
-                sum += 2.0 * k * k;
-                peak = std::max(peak, std::abs(x));
-            }
-            kRight = kLeft;
+            Pair x{l[i], r[i]};
+            // Non-finite samples count as 0: x - x is 0 only for finite x.
+            const Mask finite = (x - x) == Pair{0.0, 0.0};
+            x = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & finite);
+            const Pair k = highPass.process(shelf.process(x));
+            sum += k * k;
+            const Pair size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & magnitude);
+            peak = size > peak ? size : peak;
         }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float xl = clean(l[i]);
-                const float xr = clean(r[i]);
-                const double kl = kLeft.process(xl);
-                const double kr = kRight.process(xr);
-                sum += kl * kl + kr * kr;
-                peak = std::max(peak, std::max(std::abs(xl), std::abs(xr)));
-            }
-        }
-        laneLeft = kLeft;
-        laneRight = kRight;
-        stepSum = sum;
-        stepPeak = peak;
+        stepSum += sum[0] + sum[1];
+        stepPeak = static_cast<float>(std::max(peak[0], peak[1]));
 
         stepFill += n;
         done += n;
         if (stepFill == step)
             closeStep();
     }
+
+    shelf.store(laneLeft.shelf, laneRight.shelf);
+    highPass.store(laneLeft.highPass, laneRight.highPass);
 }
 
 void LoudnessMeter::closeStep() noexcept

@@ -98,7 +98,10 @@ juce::Image Plot::render(const std::string& title, const Analysis& analysis)
     // Title and legend.
     g.setFont(theme::monoTracked(11.0f, true, 0.12f));
     g.setColour(theme::labelCream);
-    g.drawText(juce::String::fromUTF8(title.c_str()).toUpperCase() + " \xc2\xb7 " +
+    // The file's name without its folders: a long path would crowd out the legend.
+    const auto name =
+        juce::File::createFileWithoutCheckingPath(juce::String::fromUTF8(title.c_str())).getFileName();
+    g.drawText(name.toUpperCase() + juce::String::fromUTF8(" \xc2\xb7 ") +
                    juce::String(analysis.profile.name).toUpperCase(),
                a.getX() - 6.0f, 8.0f, a.getWidth() * 0.6f, 20.0f, juce::Justification::centredLeft, true);
     g.setFont(theme::mono(10.0f, false));
