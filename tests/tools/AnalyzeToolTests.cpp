@@ -367,17 +367,16 @@ TEST_F(AnalyzeTool, CutShortFilesFailWithTheFileNamedAndTheRestAnalysed)
     // loudness of this 2 s tone down by 1.6 dB).
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
     struct Case
     {
         juce::AudioFormat* format;
         int bits;
         const char* name;
     };
-    const Case cases[] = {{&wav, 16, "cut16.wav"},
-                          {&wav, 24, "cut24.wav"},
-                          {&wav, 32, "cutfloat.wav"},
-                          {&aiff, 16, "cut16.aif"},
-                          {&aiff, 24, "cut24.aif"}};
+    const Case cases[] = {{&wav, 16, "cut16.wav"},  {&wav, 24, "cut24.wav"},  {&wav, 32, "cutfloat.wav"},
+                          {&aiff, 16, "cut16.aif"}, {&aiff, 24, "cut24.aif"}, {&flac, 16, "cut16.flac"},
+                          {&flac, 24, "cut24.flac"}};
     const int frames = 96000, missing = 30000;
     const auto good = write("good.wav", wav, 16, tone({{1.0, -20.0}}));
 
@@ -388,8 +387,11 @@ TEST_F(AnalyzeTool, CutShortFilesFailWithTheFileNamedAndTheRestAnalysed)
         ASSERT_EQ(whole.status, 0) << c.name << ": the complete file is fine\n" << whole.err;
         const double level = parseLine(whole.lines()[0])["readout"]["shortTermLufs"];
 
-        // The audio data comes last in these files, so cutting the tail removes whole frames.
-        const auto bytes = file.getSize() - static_cast<juce::int64>(missing) * 2 * (c.bits / 8);
+        // The audio data comes last in these files, so cutting the tail removes whole frames. A
+        // FLAC file loses whatever its last 30 % of bytes held.
+        const bool compressed = c.format == &flac;
+        const auto bytes = compressed ? file.getSize() * 7 / 10
+                                      : file.getSize() - static_cast<juce::int64>(missing) * 2 * (c.bits / 8);
         {
             juce::FileOutputStream stream(file);
             ASSERT_TRUE(stream.setPosition(bytes));
@@ -398,17 +400,27 @@ TEST_F(AnalyzeTool, CutShortFilesFailWithTheFileNamedAndTheRestAnalysed)
 
         const auto result = run("--json " + quote(file) + " " + quote(good));
         EXPECT_EQ(result.status, 1) << c.name;
+        ASSERT_EQ(result.lines().size(), 2) << c.name << "\n" << result.err;
         const auto errLines = juce::StringArray::fromLines(result.err.trimEnd());
         ASSERT_EQ(errLines.size(), 1) << result.err;
         EXPECT_TRUE(errLines[0].contains(file.getFullPathName())) << errLines[0];
         EXPECT_TRUE(errLines[0].contains("cut short")) << errLines[0];
-        EXPECT_TRUE(errLines[0].contains(juce::String(frames - missing))) << errLines[0];
+        const auto json = parseLine(result.lines()[0]);
+        const auto framesRead = static_cast<juce::int64>(json["report"]["framesRead"]);
+        EXPECT_TRUE(errLines[0].contains("holds only " + juce::String(framesRead))) << errLines[0];
+        if (compressed)
+        {
+            EXPECT_GT(framesRead, frames / 2) << c.name;
+            EXPECT_LT(framesRead, frames * 8 / 10) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(framesRead, frames - missing) << c.name;
+        }
 
         ASSERT_EQ(result.lines().size(), 2) << "the readable part and the good file are both reported";
-        const auto json = parseLine(result.lines()[0]);
         EXPECT_EQ(static_cast<juce::int64>(json["frames"]), frames) << c.name;
         EXPECT_TRUE(static_cast<bool>(json["report"]["truncated"])) << c.name;
-        EXPECT_EQ(static_cast<juce::int64>(json["report"]["framesRead"]), frames - missing) << c.name;
         EXPECT_NEAR(static_cast<double>(json["readout"]["shortTermLufs"]), level, 0.05) << c.name;
         EXPECT_EQ(parseLine(result.lines()[1])["file"].toString(), good.getFullPathName());
 

@@ -90,31 +90,39 @@ bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, 
 
     juce::AudioBuffer<float> buffer(channels, blockSize);
     juce::MidiBuffer midi;
-    const juce::int64 total = source.frames();
-    for (juce::int64 done = 0; done < total;)
+    juce::int64 total = source.frames();
+    juce::int64 done = 0;
+    while (done < total)
     {
         const int count = static_cast<int>(
             std::min({static_cast<juce::int64>(blockSize), total - done, locator.framesUntilReading(done)}));
         buffer.setSize(channels, count, false, false, true);
-        if (!source.read(buffer, done, count))
+        const int got = source.read(buffer, done, count);
+        if (got < 0)
         {
             reason = "read error at frame " + std::to_string(done);
             processor.releaseResources();
             return false;
         }
+        if (got == 0)
+            break; // a cut-short file ends here
+        buffer.setSize(channels, got, true, false, true);
 
         {
             // The K-weighting's state decays into denormals after a loud passage.
             juce::ScopedNoDenormals noDenormals;
             const float* left = buffer.getReadPointer(0);
-            meter.process(left, channels > 1 ? buffer.getReadPointer(1) : left, count);
+            meter.process(left, channels > 1 ? buffer.getReadPointer(1) : left, got);
         }
         processor.processBlock(buffer, midi);
-        done += count;
+        done += got;
         locator.afterBlock(done, processor);
         if (afterBlock)
             afterBlock(done);
+        if (got < count)
+            break;
     }
+    total = done;
 
     result.readout = processor.readout();
     result.profile = processor.activeProfile();

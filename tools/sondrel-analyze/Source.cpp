@@ -6,9 +6,10 @@ namespace sondrel
 {
 namespace
 {
-// Passes reads through and notes when one delivers fewer bytes than asked for. The PCM readers
-// (WAV, AIFF) fill such a gap with zeros and report success, so this is how a file whose data
-// chunk promises more than the file holds is told apart from one that ends in silence.
+// Passes reads through and notes when one delivers fewer bytes than asked for, and when the
+// decoder asks whether the end has been reached once it has. The readers fill missing audio with
+// zeros and report success, so this is how a file whose header promises more than it holds is
+// told apart from one that ends in silence.
 class WatchedInputStream final : public juce::InputStream
 {
 public:
@@ -18,7 +19,12 @@ public:
     }
 
     juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
+    bool isExhausted() override
+    {
+        const bool exhausted = source->isExhausted();
+        askedPastEnd = askedPastEnd || exhausted;
+        return exhausted;
+    }
     juce::int64 getPosition() override { return source->getPosition(); }
     bool setPosition(juce::int64 position) override { return source->setPosition(position); }
 
@@ -30,7 +36,10 @@ public:
         return got;
     }
 
+    void clearFlags() noexcept { shortRead = askedPastEnd = false; }
+
     bool shortRead = false;
+    bool askedPastEnd = false;
 
 private:
     std::unique_ptr<juce::InputStream> source;
@@ -39,9 +48,21 @@ private:
 class FileSource final : public Source
 {
 public:
-    FileSource(std::unique_ptr<juce::AudioFormatReader> r, WatchedInputStream* s, juce::int64 readable)
+    // PCM files hold every frame at a fixed place, so what they hold is known at once (and any
+    // short read later means the file changed); a compressed file shows that it ends early only
+    // when its decoder asks for data past the end.
+    enum class Watch
+    {
+        pcm,
+        compressed,
+        none
+    };
+
+    FileSource(std::unique_ptr<juce::AudioFormatReader> r, WatchedInputStream* s, Watch w,
+               juce::int64 readable)
         : reader(std::move(r))
         , stream(s)
+        , watch(w)
         , readableFrames(readable)
     {
     }
@@ -51,17 +72,38 @@ public:
     juce::int64 frames() const override { return readableFrames; }
     juce::int64 claimedFrames() const override { return reader->lengthInSamples; }
 
-    bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
+    int read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
     {
-        if (stream != nullptr)
-            stream->shortRead = false;
-        return reader->read(&buffer, 0, count, start, true, true) &&
-               (stream == nullptr || !stream->shortRead);
+        stream->clearFlags();
+        if (!reader->read(&buffer, 0, count, start, true, true))
+            return -1;
+        if (watch == Watch::pcm && stream->shortRead)
+            return -1;
+        if (watch != Watch::compressed || !stream->askedPastEnd)
+            return count;
+
+        // The decoder ran out of data inside this block and the reader filled the rest with
+        // zeros. The audio ends after its last sample that is not zero: the frames counted are
+        // never more than the file holds (fewer only if its audio ended in exact zeros).
+        int end = 0;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const float* x = buffer.getReadPointer(c);
+            for (int i = count; i > end; --i)
+                if (std::abs(x[i - 1]) > 0.0f)
+                {
+                    end = i;
+                    break;
+                }
+        }
+        readableFrames = start + end;
+        return end;
     }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
-    WatchedInputStream* stream; // owned by the reader; null where short reads are normal
+    WatchedInputStream* stream; // owned by the reader
+    Watch watch;
     juce::int64 readableFrames;
 };
 
@@ -72,7 +114,7 @@ juce::int64 readableFrames(juce::AudioFormatReader& reader, WatchedInputStream& 
     juce::AudioBuffer<float> probe(static_cast<int>(reader.numChannels), 1);
     const auto present = [&](juce::int64 frame)
     {
-        stream.shortRead = false;
+        stream.clearFlags();
         return reader.read(&probe, 0, 1, frame, true, true) && !stream.shortRead;
     };
 
@@ -103,11 +145,11 @@ public:
     int channels() const override { return data.getNumChannels(); }
     juce::int64 frames() const override { return data.getNumSamples(); }
 
-    bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
+    int read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
     {
         for (int c = 0; c < data.getNumChannels(); ++c)
             buffer.copyFrom(c, 0, data, c, static_cast<int>(start), count);
-        return true;
+        return count;
     }
 
 private:
@@ -164,13 +206,17 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
         return nullptr;
     }
 
-    // The compressed formats read ahead and fall short at the end of every file, so only the PCM
-    // readers are watched.
+    // FLAC's decoder asks for more data only to decode frames it still owes; Ogg Vorbis takes its
+    // length from the last page that is there, so a cut file is simply shorter.
     const auto format = reader->getFormatName();
-    if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
-        watch = nullptr;
-    const auto readable = watch != nullptr ? readableFrames(*reader, *watch) : reader->lengthInSamples;
-    return std::make_unique<FileSource>(std::move(reader), watch, readable);
+    auto kind = FileSource::Watch::none;
+    if (format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName())
+        kind = FileSource::Watch::pcm;
+    else if (format == juce::FlacAudioFormat().getFormatName())
+        kind = FileSource::Watch::compressed;
+    const auto readable =
+        kind == FileSource::Watch::pcm ? readableFrames(*reader, *watch) : reader->lengthInSamples;
+    return std::make_unique<FileSource>(std::move(reader), watch, kind, readable);
 }
 
 std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds)
