@@ -120,7 +120,6 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
         },
         analysis, reason);
 
-    std::lock_guard<std::mutex> lock(guiMutex);
     if (!analysed)
     {
         snapshot.reset();
@@ -131,9 +130,13 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
         fail("snapshot: " + reason);
     snapshot.reset();
 
-    if (!options.plot.empty() && !sondrel::writePng(sondrel::Plot::render(name, analysis),
-                                                    sondrel::picturePathFor(options.plot, name), reason))
-        fail("plot: " + reason);
+    if (!options.plot.empty())
+    {
+        std::lock_guard<std::mutex> lock(guiMutex);
+        if (!sondrel::writePng(sondrel::Plot::render(name, analysis),
+                               sondrel::picturePathFor(options.plot, name), reason))
+            fail("plot: " + reason);
+    }
 
     // A cut copy is never a quiet success: its figures cover only what the file holds.
     if (source->truncated())
