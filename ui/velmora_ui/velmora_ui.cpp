@@ -14,3 +14,5 @@
 #include "widgets/VerdictChips.cpp"
 #include "widgets/TargetList.cpp"
 #include "widgets/VelmoraToggle.cpp"
+#include "widgets/Biquad.cpp"
+#include "widgets/EqGraphEditor.cpp"
