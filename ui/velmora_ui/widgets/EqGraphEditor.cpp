@@ -183,7 +183,7 @@ double EqGraphEditor::sampleRate() const
 
 // Edits -------------------------------------------------------------------------------------------
 
-void EqGraphEditor::beginGesture(int band)
+void EqGraphEditor::forDragControls(int band, void (juce::AudioProcessorParameter::*action)())
 {
     if (!inRange(band))
         return;
@@ -192,19 +192,17 @@ void EqGraphEditor::beginGesture(int band)
 
     for (auto* param : {p.freq, p.gain, p.q})
         if (param != nullptr)
-            param->beginChangeGesture();
+            (param->*action)();
+}
+
+void EqGraphEditor::beginGesture(int band)
+{
+    forDragControls(band, &juce::AudioProcessorParameter::beginChangeGesture);
 }
 
 void EqGraphEditor::endGesture(int band)
 {
-    if (!inRange(band))
-        return;
-
-    const auto& p = bandParams[static_cast<size_t>(band)];
-
-    for (auto* param : {p.freq, p.gain, p.q})
-        if (param != nullptr)
-            param->endChangeGesture();
+    forDragControls(band, &juce::AudioProcessorParameter::endChangeGesture);
 }
 
 void EqGraphEditor::endDrag()

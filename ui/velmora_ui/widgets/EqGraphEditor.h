@@ -159,6 +159,9 @@ public:
 
 private:
     bool inRange(int band) const noexcept { return band >= 0 && band < getNumBands(); }
+    /** Applies action to the band's frequency, gain and Q parameters, in that order, skipping
+        missing ones: the controls a drag holds in one gesture. */
+    void forDragControls(int band, void (juce::AudioProcessorParameter::*action)());
     void beginGesture(int band);
     void endGesture(int band);
     void endDrag();
