@@ -19,7 +19,7 @@ public:
     static constexpr int height = 470;
     static constexpr int ticksPerSecond = 30;
 
-    // live: the demo runs on a timer. Otherwise nothing moves until advanceHeadless is called.
+    // live: the demo runs on its own timer. Otherwise it moves only when advanceHeadless is called.
     explicit GalleryComponent(bool live);
     ~GalleryComponent() override;
 
