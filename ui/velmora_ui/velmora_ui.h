@@ -31,5 +31,7 @@
 #include "widgets/VerdictChips.h"
 #include "widgets/TargetList.h"
 #include "widgets/VelmoraToggle.h"
+#include "widgets/ModuleCard.h"
+#include "widgets/LearnButton.h"
 #include "widgets/Biquad.h"
 #include "widgets/EqGraphEditor.h"
