@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+namespace velmora::test
+{
 // A host process owns its X connection's error policy: JUCE leaves Xlib's default handler (which
 // exits on any error, even harmless ones on a display without a window manager) to the host when
 // it is not itself the application. Do what hosts do, before the first window opens.
@@ -18,3 +20,4 @@ inline void actAsAHostTowardsX11()
     if (auto setHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")))
         setHandler([](void*, void*) { return 0; });
 }
+} // namespace velmora::test

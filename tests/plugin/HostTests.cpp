@@ -48,6 +48,8 @@ protected:
     static inline std::unique_ptr<juce::PluginDescription> description;
 };
 
+using velmora::test::actAsAHostTowardsX11;
+
 using Layout = juce::AudioProcessor::BusesLayout;
 
 Layout makeLayout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)

@@ -301,7 +301,7 @@ struct EqMenu : EqMouse
         if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "no display for the pop-up menu";
 
-        actAsAHostTowardsX11();
+        test::actAsAHostTowardsX11();
     }
 
     void TearDown() override

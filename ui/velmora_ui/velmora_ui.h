@@ -31,6 +31,8 @@
 #include "widgets/VerdictChips.h"
 #include "widgets/TargetList.h"
 #include "widgets/VelmoraToggle.h"
+#include "widgets/VelmoraKnob.h"
+#include "widgets/NeedleMeter.h"
 #include "widgets/ModuleCard.h"
 #include "widgets/LearnButton.h"
 #include "widgets/Biquad.h"
