@@ -1,7 +1,8 @@
 namespace velmora
 {
 
-namespace
+// The graph's fixed numbers, in a namespace of their own: the kit is compiled as one unit.
+namespace eqgraph
 {
 constexpr int fftOrder = 11;
 constexpr int fftSize = 1 << fftOrder;
@@ -26,13 +27,13 @@ constexpr int menuReset = 1002;
 constexpr int maxPullsPerTick = 64;
 
 constexpr double freqTicks[] = {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
-} // namespace
+} // namespace eqgraph
 
 EqGraphEditor::EqGraphEditor(juce::AudioProcessorValueTreeState& state, Spec specToUse)
     : apvts(state)
     , spec(std::move(specToUse))
-    , fft(fftOrder)
-    , window(static_cast<size_t>(fftSize), juce::dsp::WindowingFunction<float>::hann, false)
+    , fft(eqgraph::fftOrder)
+    , window(static_cast<size_t>(eqgraph::fftSize), juce::dsp::WindowingFunction<float>::hann, false)
 {
     spec.numBands = std::max(spec.numBands, 0);
     bandParams.reserve(static_cast<size_t>(spec.numBands));
@@ -56,13 +57,13 @@ EqGraphEditor::EqGraphEditor(juce::AudioProcessorValueTreeState& state, Spec spe
 
     biquads.resize(static_cast<size_t>(spec.numBands));
     bandEnabled.resize(static_cast<size_t>(spec.numBands), 0);
-    ring.assign(fftSize, 0.0f);
-    scratch.assign(fftSize, 0.0f);
-    fftData.assign(2 * fftSize, 0.0f);
-    spectrumDb.assign(binsShown, spectrumFloor);
+    ring.assign(eqgraph::fftSize, 0.0f);
+    scratch.assign(eqgraph::fftSize, 0.0f);
+    fftData.assign(2 * eqgraph::fftSize, 0.0f);
+    spectrumDb.assign(eqgraph::binsShown, spectrumFloor);
 
     setWantsKeyboardFocus(false);
-    startTimerHz(timerHz);
+    startTimerHz(eqgraph::timerHz);
 }
 
 EqGraphEditor::~EqGraphEditor()
@@ -83,7 +84,9 @@ float EqGraphEditor::xForFreq(double hz) const noexcept
 {
     const auto area = graphArea();
     // Written so that NaN lands on the left edge instead of spreading into paths.
-    const auto t = hz >= minHz ? std::log(std::min(hz, maxHz) / minHz) / decades : 0.0;
+    const auto t = hz >= eqgraph::minHz
+                       ? std::log(std::min(hz, eqgraph::maxHz) / eqgraph::minHz) / eqgraph::decades
+                       : 0.0;
     return area.getX() + area.getWidth() * static_cast<float>(t);
 }
 
@@ -92,13 +95,15 @@ double EqGraphEditor::freqForX(float x) const noexcept
     const auto span = static_cast<double>(getWidth() - 2);
     const auto left = static_cast<double>(graphArea().getX());
     const auto t = span > 0.0 ? juce::jlimit(0.0, 1.0, (static_cast<double>(x) - left) / span) : 0.0;
-    return minHz * std::pow(1000.0, t);
+    return eqgraph::minHz * std::pow(1000.0, t);
 }
 
 float EqGraphEditor::yForDb(double db) const noexcept
 {
     const auto area = graphArea();
-    const auto u = db >= -dbRange ? (dbRange - std::min(db, dbRange)) / (2.0 * dbRange) : 1.0;
+    const auto u = db >= -eqgraph::dbRange
+                       ? (eqgraph::dbRange - std::min(db, eqgraph::dbRange)) / (2.0 * eqgraph::dbRange)
+                       : 1.0;
     return area.getY() + area.getHeight() * static_cast<float>(u);
 }
 
@@ -107,7 +112,7 @@ double EqGraphEditor::dbForY(float y) const noexcept
     const auto span = static_cast<double>(getHeight() - 2);
     const auto top = static_cast<double>(graphArea().getY());
     const auto k = span > 0.0 ? 2.0 * juce::jlimit(0.0, 1.0, (static_cast<double>(y) - top) / span) : 1.0;
-    return dbRange - dbRange * k;
+    return eqgraph::dbRange - eqgraph::dbRange * k;
 }
 
 // Band model --------------------------------------------------------------------------------------
@@ -159,7 +164,7 @@ juce::Point<float> EqGraphEditor::nodeCentre(int band) const
 int EqGraphEditor::bandAt(juce::Point<float> position) const
 {
     int best = -1;
-    auto bestDistance = hitRadius;
+    auto bestDistance = eqgraph::hitRadius;
 
     for (int b = 0; b < getNumBands(); ++b)
     {
@@ -332,7 +337,7 @@ void EqGraphEditor::updateResponse()
             return Shape::flat;
         }();
 
-        const auto f0 = std::max(std::min(s.freqHz, 0.49 * fs), minHz);
+        const auto f0 = std::max(std::min(s.freqHz, 0.49 * fs), eqgraph::minHz);
         biquads[b] = Biquad::design(shape, f0, s.q, s.gainDb, fs);
     }
 }
@@ -371,8 +376,8 @@ juce::PopupMenu EqGraphEditor::bandMenu(int band) const
     menu.addSectionHeader("Band " + juce::String(band + 1));
     menu.addSubMenu("Type", types, true);
     menu.addSeparator();
-    menu.addItem(menuToggle, s.on ? "Disable band" : "Enable band");
-    menu.addItem(menuReset, "Reset band");
+    menu.addItem(eqgraph::menuToggle, s.on ? "Disable band" : "Enable band");
+    menu.addItem(eqgraph::menuReset, "Reset band");
     return menu;
 }
 
@@ -393,9 +398,9 @@ void EqGraphEditor::handleMenuResult(int band, int result)
 {
     if (result >= 1 && result <= spec.numTypes)
         setType(band, result - 1);
-    else if (result == menuReset)
+    else if (result == eqgraph::menuReset)
         resetBand(band);
-    else if (result == menuToggle)
+    else if (result == eqgraph::menuToggle)
         toggleBand(band);
 }
 
@@ -463,7 +468,7 @@ void EqGraphEditor::mouseDrag(const juce::MouseEvent& e)
         const auto dy = static_cast<double>(e.position.y - e.mouseDownPosition.y);
 
         if (p.q != nullptr)
-            setNorm(p.q, dragStartQValue - dy / qDragPixels);
+            setNorm(p.q, dragStartQValue - dy / eqgraph::qDragPixels);
     }
     else
     {
@@ -506,7 +511,8 @@ void EqGraphEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseW
     if (q == nullptr)
         return;
 
-    const auto v = static_cast<double>(q->getValue()) + wheelStep * static_cast<double>(wheel.deltaY);
+    const auto v =
+        static_cast<double>(q->getValue()) + eqgraph::wheelStep * static_cast<double>(wheel.deltaY);
 
     // The dragged band's gesture is already open; a second one would nest inside it.
     if (band == dragBand)
@@ -542,29 +548,29 @@ void EqGraphEditor::pumpSpectrum()
         {
             const auto sample = scratch[static_cast<size_t>(i)];
             ring[static_cast<size_t>(ringWrite)] = std::isfinite(sample) ? sample : 0.0f;
-            ringWrite = (ringWrite + 1) % fftSize;
+            ringWrite = (ringWrite + 1) % eqgraph::fftSize;
         }
 
         spectrumReady = true;
 
-        if (n < capacity || pulls >= maxPullsPerTick)
+        if (n < capacity || pulls >= eqgraph::maxPullsPerTick)
             break;
     }
 
     const auto oldest = static_cast<size_t>(ringWrite);
     std::copy(ring.begin() + static_cast<std::ptrdiff_t>(oldest), ring.end(), fftData.begin());
     std::copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(oldest),
-              fftData.begin() + static_cast<std::ptrdiff_t>(fftSize - static_cast<int>(oldest)));
-    std::fill(fftData.begin() + fftSize, fftData.end(), 0.0f);
+              fftData.begin() + static_cast<std::ptrdiff_t>(eqgraph::fftSize - static_cast<int>(oldest)));
+    std::fill(fftData.begin() + eqgraph::fftSize, fftData.end(), 0.0f);
 
-    window.multiplyWithWindowingTable(fftData.data(), static_cast<size_t>(fftSize));
+    window.multiplyWithWindowingTable(fftData.data(), static_cast<size_t>(eqgraph::fftSize));
     fft.performFrequencyOnlyForwardTransform(fftData.data(), false);
 
-    for (size_t i = 0; i < static_cast<size_t>(binsShown); ++i)
+    for (size_t i = 0; i < static_cast<size_t>(eqgraph::binsShown); ++i)
     {
-        const auto m = fftData[i] / static_cast<float>(binsShown);
+        const auto m = fftData[i] / static_cast<float>(eqgraph::binsShown);
         const auto level = m > 0.0f ? std::max(20.0f * std::log10(m), spectrumFloor) : spectrumFloor;
-        spectrumDb[i] = std::max(level, spectrumDb[i] - spectrumFallDb);
+        spectrumDb[i] = std::max(level, spectrumDb[i] - eqgraph::spectrumFallDb);
     }
 }
 
@@ -595,12 +601,12 @@ void EqGraphEditor::paint(juce::Graphics& g)
         return;
 
     g.setColour(theme::bg);
-    g.fillRoundedRectangle(area, cornerRadius);
+    g.fillRoundedRectangle(area, eqgraph::cornerRadius);
 
     {
         juce::Graphics::ScopedSaveState saved(g);
         juce::Path clip;
-        clip.addRoundedRectangle(area, cornerRadius);
+        clip.addRoundedRectangle(area, eqgraph::cornerRadius);
         g.reduceClipRegion(clip);
 
         paintSpectrum(g, area);
@@ -614,7 +620,7 @@ void EqGraphEditor::paint(juce::Graphics& g)
     g.setColour(theme::faceEdge);
     g.drawRoundedRectangle({area.getX() + 0.5f, area.getY() + 0.5f, std::max(area.getWidth() - 1.0f, 0.0f),
                             std::max(area.getHeight() - 1.0f, 0.0f)},
-                           cornerRadius, 1.5f);
+                           eqgraph::cornerRadius, 1.5f);
 }
 
 void EqGraphEditor::paintSpectrum(juce::Graphics& g, juce::Rectangle<float> area)
@@ -629,13 +635,13 @@ void EqGraphEditor::paintSpectrum(juce::Graphics& g, juce::Rectangle<float> area
     spectrumPath.startNewSubPath(area.getX(), bottom);
     bool any = false;
 
-    for (size_t i = 1; i < static_cast<size_t>(binsShown); ++i)
+    for (size_t i = 1; i < static_cast<size_t>(eqgraph::binsShown); ++i)
     {
-        const auto f = fs * static_cast<double>(i) / fftSize;
+        const auto f = fs * static_cast<double>(i) / eqgraph::fftSize;
 
-        if (f < minHz)
+        if (f < eqgraph::minHz)
             continue;
-        if (f > maxHz)
+        if (f > eqgraph::maxHz)
             break;
 
         const auto v = juce::jlimit(0.0f, 1.0f, (spectrumDb[i] - spectrumFloor) / -spectrumFloor);
@@ -662,7 +668,7 @@ void EqGraphEditor::paintGrid(juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setColour(theme::faceEdge);
 
-    for (const auto f : freqTicks)
+    for (const auto f : eqgraph::freqTicks)
     {
         const auto x = xForFreq(f);
         g.drawLine(x, area.getY(), x, area.getBottom(), 0.8f);
@@ -697,7 +703,7 @@ void EqGraphEditor::paintCurve(juce::Graphics& g, juce::Rectangle<float> area)
 
     for (int i = 0; i < n; ++i)
     {
-        const auto f = minHz * std::pow(1000.0, static_cast<double>(i) / (n - 1));
+        const auto f = eqgraph::minHz * std::pow(1000.0, static_cast<double>(i) / (n - 1));
         const juce::Point<float> point(area.getX() + static_cast<float>(i), yForDb(responseDbAt(f)));
 
         if (i == 0)
@@ -727,7 +733,7 @@ void EqGraphEditor::paintNodes(juce::Graphics& g)
         const auto s = bandState(i);
         const auto centre = nodeCentre(s);
         const auto active = i == dragBand || i == hoverBand || i == selectedBand;
-        const auto d = active ? activeNodeDiameter : nodeDiameter;
+        const auto d = active ? eqgraph::activeNodeDiameter : eqgraph::nodeDiameter;
         const auto box = juce::Rectangle<float>(d, d).withCentre(centre);
 
         g.setColour(theme::bg.withAlpha(0.75f));
