@@ -120,38 +120,7 @@ void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int fra
         mid[i] = (l[i] + r[i]) * 0.5;
     }
 
-    // K-weighting and block sums, frame by frame in time order; locals keep the filter states and
-    // sums in registers.
-    KLane kLeft = laneLeft, kRight = laneRight, kMid = laneMid;
-    double sumK = blockSumK, sumMono = blockSumMono, sumRaw = blockSumRaw, peak = blockPeak;
-    std::int64_t clips = clipCount;
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const double kL = kLeft.process(l[i]);
-        const double kR = kRight.process(r[i]);
-        const double kM = kMid.process(mid[i]);
-
-        sumK += kL * kL + kR * kR;
-        sumMono += 2.0 * kM * kM; // mid played on both channels
-
-        const double p = std::max(std::abs(l[i]), std::abs(r[i]));
-        if (p > peak)
-            peak = p;
-        if (p >= 1.0)
-            ++clips; // once per frame, however many channels clip
-
-        sumRaw += 0.5 * (l[i] * l[i] + r[i] * r[i]);
-    }
-
-    laneLeft = kLeft;
-    laneRight = kRight;
-    laneMid = kMid;
-    blockSumK = sumK;
-    blockSumMono = sumMono;
-    blockSumRaw = sumRaw;
-    blockPeak = peak;
-    clipCount = clips;
+    measureFrames(l, r, mid, frames);
 
     blockTruePeak = truePeak.process(frames, blockTruePeak);
 

@@ -20,9 +20,15 @@ public:
 
     // Transforms the real sequence samples[n] * window[n] into `real` and `imag` (size() each).
     // The result equals the textbook in-place transform: bit-reversal permutation, then stages of
-    // length 2, 4, ..., size() with butterflies u + w v, u - w v.
-    void transformWindowed(const double* samples, const double* window, double* real,
-                           double* imag) const noexcept;
+    // length 2, 4, ..., size() with butterflies u + w v, u - w v. Returns the sequence's energy (see
+    // windowedEnergy()), which the transform needs anyway to know that nothing can overflow.
+    double transformWindowed(const double* samples, const double* window, double* real,
+                             double* imag) const noexcept;
+
+    // The sum of the squares of samples[n] * window[n], added in eight interleaved partial sums
+    // (fast, and far within 1e-9 relative of the sum in time order, all terms being
+    // squares).
+    double windowedEnergy(const double* samples, const double* window) const noexcept;
 
 private:
     static constexpr int blockSize = 1024; // 16 kB of split complex data: fits L1

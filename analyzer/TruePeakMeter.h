@@ -37,18 +37,18 @@ public:
     void interpolate(int frames, double* framePeaks) noexcept;
 
 private:
-    static constexpr int batch = 8;         // frames interpolated side by side
+    static constexpr int batch = 4;         // frames interpolated side by side (one vector)
     static constexpr int folded = taps / 2; // sample pairs per window
     static constexpr int mirrorPairs = phases / 2;
 
-    void interpolateBatch(const double* newest, double (&y)[phases][batch]) const noexcept;
-    // Interpolates the frames batch by batch and hands each batch's frame peaks to `consume`.
-    template <typename Consumer> void interpolateFrames(int frames, Consumer&& consume) noexcept;
+    // Interpolates the frames batch by batch; returns the larger of `peak` and every frame peak, and
+    // stores the frame peaks to `framePeaks` unless it is null.
+    double scan(int frames, double peak, double* framePeaks) noexcept;
 
     // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
-    // taps j and 23 - j of the lower phase.
-    double sumTaps[mirrorPairs][folded] = {};
-    double differenceTaps[mirrorPairs][folded] = {};
+    // taps j and 23 - j of the lower phase, each repeated once per frame of a batch.
+    double sumTaps[mirrorPairs][folded][batch] = {};
+    double differenceTaps[mirrorPairs][folded][batch] = {};
     std::vector<double> left, right;
 };
 } // namespace velmora::analyzer
