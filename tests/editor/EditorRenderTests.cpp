@@ -62,3 +62,30 @@ TEST(EditorRender, RendersTheWindowAfterRealAudio)
     writePng(editortest::render(editor), "editor-result.png");
     EXPECT_TRUE(renderDir().getChildFile("editor-result.png").existsAsFile());
 }
+
+// The same window at twice the display scale, as on a high-density screen: the real editor's
+// layout, painted through a scaled context rather than enlarged pixels.
+TEST(EditorRender, RendersTheWindowAtTwiceTheScale)
+{
+    VelmoraSondrelProcessor processor;
+    processor.prepareToPlay(editortest::sampleRate, editortest::blockSize);
+    VelmoraSondrelEditor editor(processor);
+    editortest::TestSignal signal;
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        editortest::feed(processor, 0.05, &signal);
+        editor.timerCallback();
+    }
+
+    juce::Image image(juce::Image::ARGB, editor.getWidth() * 2, editor.getHeight() * 2, true);
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        editor.paintEntireComponent(g, true);
+    }
+    writePng(image, "editor-source@2x.png");
+
+    const auto meters = P::meters(editor).getBounds() * 2;
+    const auto once = amberPixels(editortest::render(editor), P::meters(editor).getBounds());
+    EXPECT_GT(amberPixels(image, meters), 3 * once); // about four times the pixels at twice the scale
+}
