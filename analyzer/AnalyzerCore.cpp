@@ -122,7 +122,11 @@ void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int fra
 
     measureFrames(l, r, mid, frames);
 
-    blockTruePeak = truePeak.process(frames, blockTruePeak);
+    // The interpolated points lie between the samples, never on them, and can miss a sample that
+    // is itself the crest (a quarter-rate sine sampled on its crests reads 0.17 dB low). The samples
+    // are points of the signal too, so the block's true peak is never below its sample peak.
+    const double interpolated = truePeak.process(frames, blockTruePeak);
+    blockTruePeak = blockPeak > interpolated ? blockPeak : interpolated;
 
     specFill += frames;
     blockFill += frames;

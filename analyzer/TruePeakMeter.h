@@ -6,7 +6,8 @@ namespace velmora::analyzer
 {
 // Four-times oversampled peak of a stereo signal. The interpolator is a 96-tap Hann-windowed sinc
 // split into four phases of 24 taps, each normalised to unit gain at 0 Hz; phase k applied at input
-// sample n estimates the signal at n - 11.875 + k/4, so no phase reproduces an input sample.
+// sample n estimates the signal at n - 11.875 + k/4, so no phase reproduces an input sample (the
+// engine counts the samples themselves as well).
 //
 // The prototype is symmetric, so phase 3 - k is phase k reversed. Pairing the samples j and 23 - j
 // of a window, the sum and the difference of two mirrored phases each need 12 products instead of
