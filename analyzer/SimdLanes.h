@@ -56,21 +56,18 @@ struct Lanes
     double& operator[](int i) noexcept { return v[i]; }
 };
 
-#define VELMORA_LANES_OPERATOR(op)                                                                           \
-    inline Lanes operator op(Lanes a, Lanes b) noexcept                                                      \
-    {                                                                                                        \
-        return {{a.v[0] op b.v[0], a.v[1] op b.v[1], a.v[2] op b.v[2], a.v[3] op b.v[3]}};                   \
-    }                                                                                                        \
-    inline Lanes operator op(double a, Lanes b) noexcept                                                     \
-    {                                                                                                        \
-        return Lanes                                                                                         \
-        {                                                                                                    \
-            {                                                                                                \
-                a, a, a, a                                                                                   \
-            }                                                                                                \
-        }                                                                                                    \
-        op b;                                                                                                \
+// clang-format off
+#define VELMORA_LANES_OPERATOR(op)                                                                  \
+    inline Lanes operator op(Lanes a, Lanes b) noexcept                                             \
+    {                                                                                               \
+        return {{a.v[0] op b.v[0], a.v[1] op b.v[1], a.v[2] op b.v[2], a.v[3] op b.v[3]}};          \
+    }                                                                                               \
+    inline Lanes operator op(double a, Lanes b) noexcept                                            \
+    {                                                                                               \
+        const Lanes s{{a, a, a, a}};                                                                \
+        return s op b;                                                                              \
     }
+// clang-format on
 VELMORA_LANES_OPERATOR(+)
 VELMORA_LANES_OPERATOR(-)
 VELMORA_LANES_OPERATOR(*)
