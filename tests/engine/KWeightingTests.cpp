@@ -204,7 +204,7 @@ KLane publishedLane(double sampleRate)
 {
     KLane lane;
     lane.design(sampleRate);
-    if (sampleRate == 48000.0)
+    if (std::lround(sampleRate) == 48000)
     {
         lane.shelf.b0 = 1.53512485958697;
         lane.shelf.b1 = -2.69169618940638;
