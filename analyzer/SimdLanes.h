@@ -47,6 +47,15 @@ inline Lanes firstLanes(Lanes v, int count) noexcept
     const Lanes index{0.0, 1.0, 2.0, 3.0};
     return index < double(count) ? v : Lanes{0.0, 0.0, 0.0, 0.0};
 }
+
+// re^2 + im^2, or positive infinity where either part is infinite (the sum would be NaN when the
+// other part is NaN).
+inline Lanes powerLanes(Lanes re, Lanes im) noexcept
+{
+    const Lanes infinity = Lanes{} + __builtin_inf();
+    const Lanes power = re * re + im * im;
+    return ((absLanes(re) == infinity) | (absLanes(im) == infinity)) ? infinity : power;
+}
 #else
 struct Lanes
 {
@@ -110,6 +119,15 @@ inline Lanes firstLanes(Lanes v, int count) noexcept
     for (int i = count < 0 ? 0 : count; i < 4; ++i)
         v.v[i] = 0.0;
     return v;
+}
+
+inline Lanes powerLanes(Lanes re, Lanes im) noexcept
+{
+    Lanes power;
+    for (int i = 0; i < 4; ++i)
+        power.v[i] =
+            std::isinf(re.v[i]) || std::isinf(im.v[i]) ? HUGE_VAL : re.v[i] * re.v[i] + im.v[i] * im.v[i];
+    return power;
 }
 #endif
 

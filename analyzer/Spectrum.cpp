@@ -1,10 +1,27 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/SimdLanes.h"
+#include "analyzer/VectorClones.h"
 
 #include <cmath>
 #include <limits>
 
 namespace velmora::analyzer
 {
+namespace
+{
+// sums[k] += re[k]^2 + im[k]^2, and positive infinity for a bin with an infinite part (whose power
+// would otherwise be NaN when the other part is NaN).
+VELMORA_VECTOR_CLONES void addPowers(const double* re, const double* im, double* sums, int bins) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= bins; k += 4)
+        storeLanes(sums + k, loadLanes(sums + k) + powerLanes(loadLanes(re + k), loadLanes(im + k)));
+    for (; k < bins; ++k)
+        sums[k] += std::isinf(re[k]) || std::isinf(im[k]) ? std::numeric_limits<double>::infinity()
+                                                          : re[k] * re[k] + im[k] * im[k];
+}
+} // namespace
+
 // Whether the windowed frame's energy, summed in time order, exceeds the threshold. Summed in time
 // order the energy is one long chain of dependent additions; the transform's interleaved partial
 // sums are much faster and, all terms being squares, differ from it by far less than 1e-9 relative.
@@ -37,8 +54,6 @@ void AnalyzerCore::accumulateSpectrum() noexcept
     if (windowedEnergyAbove(energy, 8.192e-5))
         ++specFrames;
 
-    for (size_t k = 0; k < static_cast<size_t>(spectrumBins); ++k)
-        specSum[k] += std::isinf(re[k]) || std::isinf(im[k]) ? std::numeric_limits<double>::infinity()
-                                                             : re[k] * re[k] + im[k] * im[k];
+    addPowers(re, im, specSum.data(), spectrumBins);
 }
 } // namespace velmora::analyzer
