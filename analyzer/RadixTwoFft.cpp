@@ -26,6 +26,7 @@ void RadixTwoFft::prepare(int size)
         reversed[static_cast<size_t>(i)] = j;
     }
 
+    windowed.assign(n, 0.0);
     twiddleReal.assign(n, 0.0);
     twiddleImag.assign(n, 0.0);
     for (int length = 2; length <= size; length <<= 1)
@@ -199,35 +200,31 @@ void RadixTwoFft::stagesFrom(double* real, double* imag, int length) const noexc
         stage(real, imag, length);
 }
 
-double RadixTwoFft::windowedEnergy(const double* samples, const double* window) const noexcept
+double RadixTwoFft::transformWindowed(const double* samples, const double* window, double* real,
+                                      double* imag) noexcept
 {
+    const int n = size();
+
+    // The windowed frame in natural order, and its energy in eight interleaved partial sums: the
+    // gather below then reads one array at scattered places instead of two.
+    double* v = windowed.data();
     constexpr int lanes = 8;
     double partial[lanes] = {};
-    const int n = size();
-    int i = 0;
-    for (; i + lanes <= n; i += lanes)
+    int m = 0;
+    for (; m + lanes <= n; m += lanes)
         for (int k = 0; k < lanes; ++k)
         {
-            const double v = samples[i + k] * window[i + k];
-            partial[k] += v * v;
+            v[m + k] = samples[m + k] * window[m + k];
+            partial[k] += v[m + k] * v[m + k];
         }
-    for (; i < n; ++i)
+    for (; m < n; ++m)
     {
-        const double v = samples[i] * window[i];
-        partial[0] += v * v;
+        v[m] = samples[m] * window[m];
+        partial[0] += v[m] * v[m];
     }
-
     double energy = 0.0;
     for (const double p : partial)
         energy += p;
-    return energy;
-}
-
-double RadixTwoFft::transformWindowed(const double* samples, const double* window, double* real,
-                                      double* imag) const noexcept
-{
-    const int n = size();
-    const double energy = windowedEnergy(samples, window);
 
     // The two first stages work on groups of four neighbours in bit-reversed order; they are done
     // on the fly while gathering, so they cost no pass of their own.
@@ -261,8 +258,7 @@ double RadixTwoFft::transformWindowed(const double* samples, const double* windo
         const auto a = static_cast<std::size_t>(reversedIndex(i));
         const auto b = a + static_cast<std::size_t>(half), c = a + static_cast<std::size_t>(quarter),
                    d = b + static_cast<std::size_t>(quarter);
-        const double va = samples[a] * window[a], vb = samples[b] * window[b];
-        const double vc = samples[c] * window[c], vd = samples[d] * window[d];
+        const double va = v[a], vb = v[b], vc = v[c], vd = v[d];
 
         const double sumAB = va + vb, differenceAB = va - vb, sumCD = vc + vd, differenceCD = vc - vd;
         const double tRe = w4Re1 * differenceCD, tIm = w4Im1 * differenceCD;

@@ -20,15 +20,12 @@ public:
 
     // Transforms the real sequence samples[n] * window[n] into `real` and `imag` (size() each).
     // The result equals the textbook in-place transform: bit-reversal permutation, then stages of
-    // length 2, 4, ..., size() with butterflies u + w v, u - w v. Returns the sequence's energy (see
-    // windowedEnergy()), which the transform needs anyway to know that nothing can overflow.
+    // length 2, 4, ..., size() with butterflies u + w v, u - w v. Returns the sequence's energy, the
+    // sum of its squares added in eight interleaved partial sums (far within 1e-9 relative of the
+    // sum in time order, all terms being squares); the transform needs it anyway, to know that
+    // nothing can overflow.
     double transformWindowed(const double* samples, const double* window, double* real,
-                             double* imag) const noexcept;
-
-    // The sum of the squares of samples[n] * window[n], added in eight interleaved partial sums
-    // (fast, and far within 1e-9 relative of the sum in time order, all terms being
-    // squares).
-    double windowedEnergy(const double* samples, const double* window) const noexcept;
+                             double* imag) noexcept;
 
 private:
     static constexpr int blockSize = 1024; // 16 kB of split complex data: fits L1
@@ -40,6 +37,7 @@ private:
     int reversedIndex(int n) const noexcept { return reversed[static_cast<std::size_t>(n)]; }
 
     std::vector<std::int32_t> reversed;
+    std::vector<double> windowed;                 // the frame times the window, in natural order
     std::vector<double> twiddleReal, twiddleImag; // stage of length L at offset L/2 - 1
 };
 } // namespace velmora::analyzer
