@@ -1,4 +1,5 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/VectorClones.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +15,31 @@ template <typename Sample> inline double sanitise(Sample s) noexcept
 {
     const auto x = static_cast<double>(s);
     return std::isfinite(x) ? x : 0.0;
+}
+
+// Sanitised left and right, and their mid, for a chunk of frames.
+template <typename Sample>
+inline void sanitiseFramesT(const Sample* left, const Sample* right, double* l, double* r, double* mid,
+                            int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        l[i] = sanitise(left[i]);
+        r[i] = sanitise(right[i]);
+        mid[i] = (l[i] + r[i]) * 0.5;
+    }
+}
+
+VELMORA_VECTOR_CLONES void sanitiseFrames(const float* left, const float* right, double* l, double* r,
+                                          double* mid, int frames) noexcept
+{
+    sanitiseFramesT(left, right, l, r, mid, frames);
+}
+
+VELMORA_VECTOR_CLONES void sanitiseFrames(const double* left, const double* right, double* l, double* r,
+                                          double* mid, int frames) noexcept
+{
+    sanitiseFramesT(left, right, l, r, mid, frames);
 }
 } // namespace
 
@@ -113,12 +139,7 @@ void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int fra
     double* r = truePeak.rightInput();
     double* mid = specBuffer.data() + specFill;
 
-    for (int i = 0; i < frames; ++i)
-    {
-        l[i] = sanitise(left[i]);
-        r[i] = sanitise(right[i]);
-        mid[i] = (l[i] + r[i]) * 0.5;
-    }
+    sanitiseFrames(left, right, l, r, mid, frames);
 
     measureFrames(l, r, mid, frames);
 

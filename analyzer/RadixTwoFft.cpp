@@ -115,22 +115,45 @@ VELMORA_VECTOR_CLONES void stagePairLanes(double* real, double* imag, int from, 
     }
 }
 
-// One stage of length L over all groups (L/2 a multiple of 4).
-VELMORA_VECTOR_CLONES void stageLanes(double* real, double* imag, int size, int length, const double* wRe,
-                                      const double* wIm) noexcept
+// sums[k] += re^2 + im^2 of bin k, positive infinity for a bin with an infinite part.
+inline double binPower(double re, double im) noexcept
 {
-    const int half = length / 2;
-    for (int g = 0; g < size; g += length)
-        for (int j = 0; j < half; j += 4)
-        {
-            Lanes uRe = loadLanes(real + g + j), uIm = loadLanes(imag + g + j);
-            Lanes vRe = loadLanes(real + g + half + j), vIm = loadLanes(imag + g + half + j);
-            butterfly(uRe, uIm, vRe, vIm, loadLanes(wRe + j), loadLanes(wIm + j));
-            storeLanes(real + g + j, uRe);
-            storeLanes(imag + g + j, uIm);
-            storeLanes(real + g + half + j, vRe);
-            storeLanes(imag + g + half + j, vIm);
-        }
+    return std::isinf(re) || std::isinf(im) ? std::numeric_limits<double>::infinity() : re * re + im * im;
+}
+
+VELMORA_VECTOR_CLONES void addPowers(const double* re, const double* im, double* sums, int bins) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= bins; k += 4)
+        storeLanes(sums + k, loadLanes(sums + k) + powerLanes(loadLanes(re + k), loadLanes(im + k)));
+    for (; k < bins; ++k)
+        sums[k] += binPower(re[k], im[k]);
+}
+
+// The last stage (one group of length n), adding the powers of bins 0 ... n/2 to sums[] instead of
+// storing the transform: bin j < n/2 is u + w v of butterfly j, bin n/2 is u - w v of butterfly 0.
+VELMORA_VECTOR_CLONES void lastStagePowers(const double* real, const double* imag, int n, const double* wRe,
+                                           const double* wIm, double* sums) noexcept
+{
+    const int half = n / 2;
+    int j = 0;
+    for (; j + 4 <= half; j += 4)
+    {
+        Lanes uRe = loadLanes(real + j), uIm = loadLanes(imag + j);
+        Lanes vRe = loadLanes(real + half + j), vIm = loadLanes(imag + half + j);
+        butterfly(uRe, uIm, vRe, vIm, loadLanes(wRe + j), loadLanes(wIm + j));
+        storeLanes(sums + j, loadLanes(sums + j) + powerLanes(uRe, uIm));
+    }
+    for (; j < half; ++j)
+    {
+        double uRe = real[j], uIm = imag[j], vRe = real[half + j], vIm = imag[half + j];
+        butterfly(uRe, uIm, vRe, vIm, wRe[j], wIm[j]);
+        sums[j] += binPower(uRe, uIm);
+    }
+
+    double uRe = real[0], uIm = imag[0], vRe = real[half], vIm = imag[half];
+    butterfly(uRe, uIm, vRe, vIm, wRe[0], wIm[0]);
+    sums[half] += binPower(vRe, vIm);
 }
 } // namespace
 
@@ -161,24 +184,16 @@ void RadixTwoFft::stagePair(double* real, double* imag, int from, int to, int le
         }
 }
 
-void RadixTwoFft::stage(double* real, double* imag, int length) const noexcept
+void RadixTwoFft::finish(double* real, double* imag, int length, double* sums) const noexcept
 {
-    const int half = length / 2;
-    const double* wRe = twiddleReal.data() + half - 1;
-    const double* wIm = twiddleImag.data() + half - 1;
-
-    if (half >= 4)
-    {
-        stageLanes(real, imag, size(), length, wRe, wIm);
-        return;
-    }
-
-    for (int g = 0; g < size(); g += length)
-        for (int j = 0; j < half; ++j)
-            butterfly(real[g + j], imag[g + j], real[g + half + j], imag[g + half + j], wRe[j], wIm[j]);
+    const int n = size();
+    if (length == n)
+        lastStagePowers(real, imag, n, twiddleReal.data() + n / 2 - 1, twiddleImag.data() + n / 2 - 1, sums);
+    else
+        addPowers(real, imag, sums, n / 2 + 1);
 }
 
-void RadixTwoFft::stagesFrom(double* real, double* imag, int length) const noexcept
+int RadixTwoFft::stagesBeforeLast(double* real, double* imag, int length) const noexcept
 {
     const int n = size();
 
@@ -196,12 +211,11 @@ void RadixTwoFft::stagesFrom(double* real, double* imag, int length) const noexc
     for (; 2 * length <= n; length *= 4)
         stagePair(real, imag, 0, n, length);
 
-    if (length <= n)
-        stage(real, imag, length);
+    return length;
 }
 
-double RadixTwoFft::transformWindowed(const double* samples, const double* window, double* real,
-                                      double* imag) noexcept
+double RadixTwoFft::accumulatePowers(const double* samples, const double* window, double* real, double* imag,
+                                     double* sums) noexcept
 {
     const int n = size();
 
@@ -236,7 +250,7 @@ double RadixTwoFft::transformWindowed(const double* samples, const double* windo
             real[i] = samples[source] * window[source];
             imag[i] = 0.0;
         }
-        stagesFrom(real, imag, 2);
+        finish(real, imag, stagesBeforeLast(real, imag, 2), sums);
         return energy;
     }
 
@@ -295,7 +309,7 @@ double RadixTwoFft::transformWindowed(const double* samples, const double* windo
         }
     }
 
-    stagesFrom(real, imag, 8);
+    finish(real, imag, stagesBeforeLast(real, imag, 8), sums);
     return energy;
 }
 } // namespace velmora::analyzer
