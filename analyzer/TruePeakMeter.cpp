@@ -37,8 +37,8 @@ void TruePeakMeter::prepare(int maxFrames)
         {
             const double near = prototype[pair + 4 * j] / gain;
             const double far = prototype[pair + 4 * (taps - 1 - j)] / gain;
-            std::fill_n(sumTaps[pair][j], batch, 0.5 * (near + far));
-            std::fill_n(differenceTaps[pair][j], batch, 0.5 * (near - far));
+            std::fill_n(sumTaps[pair][j], batch / 2, 0.5 * (near + far));
+            std::fill_n(differenceTaps[pair][j], batch / 2, 0.5 * (near - far));
         }
     }
 
@@ -61,66 +61,79 @@ void TruePeakMeter::reset() noexcept
 // and every step is a plain vector operation; sums and peaks stay in registers for the whole call.
 VELMORA_VECTOR_CLONES double TruePeakMeter::scan(int frames, double peak, double* framePeaks) noexcept
 {
+    constexpr int width = 4; // frames per vector; a batch is two vectors, which share each tap load
     const double* leftEnd = left.data() + taps - 1;
     const double* rightEnd = right.data() + taps - 1;
     Lanes best = splatLanes(0.0);
 
     for (int base = 0; base < frames; base += batch)
     {
-        Lanes y[2][phases];
+        Lanes y[2][2][phases]; // [channel][vector][phase]
         const double* newest[2] = {leftEnd + base, rightEnd + base};
 
         for (int channel = 0; channel < 2; ++channel)
         {
             const double* x = newest[channel];
-            Lanes sum[mirrorPairs], difference[mirrorPairs];
+            Lanes sum[2][mirrorPairs], difference[2][mirrorPairs];
 
             for (int j = 0; j < folded; ++j)
             {
-                const Lanes a = loadLanes(x - j);
-                const Lanes b = loadLanes(x - (taps - 1) + j);
-                const Lanes pairSum = a + b;
-                const Lanes pairDifference = a - b;
+                Lanes pairSum[2], pairDifference[2];
+                for (int v = 0; v < 2; ++v)
+                {
+                    const Lanes a = loadLanes(x + width * v - j);
+                    const Lanes b = loadLanes(x + width * v - (taps - 1) + j);
+                    pairSum[v] = a + b;
+                    pairDifference[v] = a - b;
+                }
 
                 for (int pair = 0; pair < mirrorPairs; ++pair)
                 {
-                    const Lanes s = loadLanes(sumTaps[pair][j]) * pairSum;
-                    const Lanes d = loadLanes(differenceTaps[pair][j]) * pairDifference;
-                    sum[pair] = j == 0 ? s : sum[pair] + s;
-                    difference[pair] = j == 0 ? d : difference[pair] + d;
+                    const Lanes sumTap = loadLanes(sumTaps[pair][j]);
+                    const Lanes differenceTap = loadLanes(differenceTaps[pair][j]);
+                    for (int v = 0; v < 2; ++v)
+                    {
+                        const Lanes s = sumTap * pairSum[v];
+                        const Lanes d = differenceTap * pairDifference[v];
+                        sum[v][pair] = j == 0 ? s : sum[v][pair] + s;
+                        difference[v][pair] = j == 0 ? d : difference[v][pair] + d;
+                    }
                 }
             }
 
-            for (int pair = 0; pair < mirrorPairs; ++pair)
+            for (int v = 0; v < 2; ++v)
+                for (int pair = 0; pair < mirrorPairs; ++pair)
+                {
+                    y[channel][v][pair] = sum[v][pair] + difference[v][pair];
+                    y[channel][v][phases - 1 - pair] = sum[v][pair] - difference[v][pair];
+                }
+        }
+
+        for (int v = 0; v < 2; ++v)
+        {
+            // The larger of the two channels per phase (std::max), then the running peak over the
+            // phases; v > m ? v : m passes over NaN, as a comparison with a running peak does.
+            Lanes highest = splatLanes(0.0);
+            for (int k = 0; k < phases; ++k)
+                highest = greaterOf(maxLanes(absLanes(y[0][v][k]), absLanes(y[1][v][k])), highest);
+
+            // Frames past the last one were computed from stale samples and are dropped.
+            const int first = base + width * v;
+            const int count = frames - first;
+            if (count < width)
+                highest = firstLanes(highest, count);
+
+            best = greaterOf(highest, best);
+            if (framePeaks != nullptr && count > 0)
             {
-                y[channel][pair] = sum[pair] + difference[pair];
-                y[channel][phases - 1 - pair] = sum[pair] - difference[pair];
+                double out[width];
+                storeLanes(out, highest);
+                std::copy(out, out + std::min(width, count), framePeaks + first);
             }
-        }
-
-        // The larger of the two channels per phase (std::max), then the running peak over the
-        // phases; v > m ? v : m passes over NaN, as a comparison with a running peak does.
-        Lanes highest = splatLanes(0.0);
-        for (int k = 0; k < phases; ++k)
-        {
-            highest = greaterOf(maxLanes(absLanes(y[0][k]), absLanes(y[1][k])), highest);
-        }
-
-        // Frames past the last one were computed from stale samples and are dropped.
-        const int count = frames - base;
-        if (count < batch)
-            highest = firstLanes(highest, count);
-
-        best = greaterOf(highest, best);
-        if (framePeaks != nullptr)
-        {
-            double out[batch];
-            storeLanes(out, highest);
-            std::copy(out, out + std::min(batch, count), framePeaks + base);
         }
     }
 
-    for (int f = 0; f < batch; ++f)
+    for (int f = 0; f < 4; ++f)
         peak = best[f] > peak ? best[f] : peak;
 
     const auto keep = static_cast<std::ptrdiff_t>(taps - 1);

@@ -38,7 +38,7 @@ public:
     void interpolate(int frames, double* framePeaks) noexcept;
 
 private:
-    static constexpr int batch = 4;         // frames interpolated side by side (one vector)
+    static constexpr int batch = 8;         // frames interpolated side by side (two vectors)
     static constexpr int folded = taps / 2; // sample pairs per window
     static constexpr int mirrorPairs = phases / 2;
 
@@ -47,9 +47,9 @@ private:
     double scan(int frames, double peak, double* framePeaks) noexcept;
 
     // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
-    // taps j and 23 - j of the lower phase, each repeated once per frame of a batch.
-    double sumTaps[mirrorPairs][folded][batch] = {};
-    double differenceTaps[mirrorPairs][folded][batch] = {};
+    // taps j and 23 - j of the lower phase, each repeated once per frame of a vector.
+    double sumTaps[mirrorPairs][folded][batch / 2] = {};
+    double differenceTaps[mirrorPairs][folded][batch / 2] = {};
     std::vector<double> left, right;
 };
 } // namespace velmora::analyzer
