@@ -1,4 +1,5 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/VectorClones.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +15,31 @@ template <typename Sample> inline double sanitise(Sample s) noexcept
 {
     const auto x = static_cast<double>(s);
     return std::isfinite(x) ? x : 0.0;
+}
+
+// Sanitised left and right, and their mid, for a chunk of frames.
+template <typename Sample>
+inline void sanitiseFramesT(const Sample* left, const Sample* right, double* l, double* r, double* mid,
+                            int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        l[i] = sanitise(left[i]);
+        r[i] = sanitise(right[i]);
+        mid[i] = (l[i] + r[i]) * 0.5;
+    }
+}
+
+VELMORA_VECTOR_CLONES void sanitiseFrames(const float* left, const float* right, double* l, double* r,
+                                          double* mid, int frames) noexcept
+{
+    sanitiseFramesT(left, right, l, r, mid, frames);
+}
+
+VELMORA_VECTOR_CLONES void sanitiseFrames(const double* left, const double* right, double* l, double* r,
+                                          double* mid, int frames) noexcept
+{
+    sanitiseFramesT(left, right, l, r, mid, frames);
 }
 } // namespace
 
@@ -113,47 +139,15 @@ void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int fra
     double* r = truePeak.rightInput();
     double* mid = specBuffer.data() + specFill;
 
-    for (int i = 0; i < frames; ++i)
-    {
-        l[i] = sanitise(left[i]);
-        r[i] = sanitise(right[i]);
-        mid[i] = (l[i] + r[i]) * 0.5;
-    }
+    sanitiseFrames(left, right, l, r, mid, frames);
 
-    // K-weighting and block sums, frame by frame in time order; locals keep the filter states and
-    // sums in registers.
-    KLane kLeft = laneLeft, kRight = laneRight, kMid = laneMid;
-    double sumK = blockSumK, sumMono = blockSumMono, sumRaw = blockSumRaw, peak = blockPeak;
-    std::int64_t clips = clipCount;
+    measureFrames(l, r, mid, frames);
 
-    for (int i = 0; i < frames; ++i)
-    {
-        const double kL = kLeft.process(l[i]);
-        const double kR = kRight.process(r[i]);
-        const double kM = kMid.process(mid[i]);
-
-        sumK += kL * kL + kR * kR;
-        sumMono += 2.0 * kM * kM; // mid played on both channels
-
-        const double p = std::max(std::abs(l[i]), std::abs(r[i]));
-        if (p > peak)
-            peak = p;
-        if (p >= 1.0)
-            ++clips; // once per frame, however many channels clip
-
-        sumRaw += 0.5 * (l[i] * l[i] + r[i] * r[i]);
-    }
-
-    laneLeft = kLeft;
-    laneRight = kRight;
-    laneMid = kMid;
-    blockSumK = sumK;
-    blockSumMono = sumMono;
-    blockSumRaw = sumRaw;
-    blockPeak = peak;
-    clipCount = clips;
-
-    blockTruePeak = truePeak.process(frames, blockTruePeak);
+    // The interpolated points lie between the samples, never on them, and can miss a sample that
+    // is itself the crest (a quarter-rate sine sampled on its crests reads 0.17 dB low). The samples
+    // are points of the signal too, so the block's true peak is never below its sample peak.
+    const double interpolated = truePeak.process(frames, blockTruePeak);
+    blockTruePeak = blockPeak > interpolated ? blockPeak : interpolated;
 
     specFill += frames;
     blockFill += frames;

@@ -79,9 +79,11 @@ private:
     void processT(const Sample* left, const Sample* right, int numSamples) noexcept;
     template <typename Sample>
     void measureChunk(const Sample* left, const Sample* right, int frames) noexcept;
+    // K-weighting, block sums, peak and clips of sanitised samples, frame by frame in time order.
+    void measureFrames(const double* left, const double* right, const double* mid, int frames) noexcept;
     void pushHop() noexcept;
     void accumulateSpectrum() noexcept;
-    bool windowedEnergyAbove(double threshold) const noexcept;
+    bool windowedEnergyAbove(double energy, double threshold) const noexcept;
 
     KLane laneLeft, laneRight, laneMid;
     double sampleRate = 48000.0;

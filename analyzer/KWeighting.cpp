@@ -1,6 +1,10 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/SimdLanes.h"
+#include "analyzer/VectorClones.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace velmora::analyzer
 {
@@ -36,5 +40,87 @@ void AnalyzerCore::KLane::design(double sampleRate) noexcept
     }
 
     clear();
+}
+} // namespace velmora::analyzer
+
+namespace velmora::analyzer
+{
+namespace
+{
+// The coefficients or the state of one section for the three lanes: left, right, mid, and a fourth
+// lane that stays silent.
+struct SectionLanes
+{
+    Lanes b0, b1, b2, a1, a2, s1, s2;
+
+    SectionLanes(const AnalyzerCore::KLane::Section& l, const AnalyzerCore::KLane::Section& r,
+                 const AnalyzerCore::KLane::Section& m) noexcept
+        : b0{l.b0, r.b0, m.b0, 0.0}
+        , b1{l.b1, r.b1, m.b1, 0.0}
+        , b2{l.b2, r.b2, m.b2, 0.0}
+        , a1{l.a1, r.a1, m.a1, 0.0}
+        , a2{l.a2, r.a2, m.a2, 0.0}
+        , s1{l.s1, r.s1, m.s1, 0.0}
+        , s2{l.s2, r.s2, m.s2, 0.0}
+    {
+    }
+
+    // The very operations of KLane::Section::process, in the same order, on every lane.
+    Lanes process(Lanes x) noexcept
+    {
+        const Lanes y = b0 * x + s1;
+        s1 = s2 + b1 * x - a1 * y;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void storeState(AnalyzerCore::KLane::Section& l, AnalyzerCore::KLane::Section& r,
+                    AnalyzerCore::KLane::Section& m) const noexcept
+    {
+        l.s1 = s1[0];
+        r.s1 = s1[1];
+        m.s1 = s1[2];
+        l.s2 = s2[0];
+        r.s2 = s2[1];
+        m.s2 = s2[2];
+    }
+};
+} // namespace
+
+// The three lanes share one vector, so the six filter recursions of a frame cost two vector
+// recursions; their results are bit for bit those of KLane::process.
+VELMORA_VECTOR_CLONES void AnalyzerCore::measureFrames(const double* left, const double* right,
+                                                       const double* mid, int frames) noexcept
+{
+    SectionLanes shelf(laneLeft.shelf, laneRight.shelf, laneMid.shelf);
+    SectionLanes highPass(laneLeft.highPass, laneRight.highPass, laneMid.highPass);
+    double sumK = blockSumK, sumMono = blockSumMono, sumRaw = blockSumRaw, peak = blockPeak;
+    std::int64_t clips = clipCount;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const double l = left[i], r = right[i];
+        const Lanes k = highPass.process(shelf.process(Lanes{l, r, mid[i], 0.0}));
+        const double kL = k[0], kR = k[1], kM = k[2];
+
+        sumK += kL * kL + kR * kR;
+        sumMono += 2.0 * kM * kM; // mid played on both channels
+
+        const double p = std::max(std::abs(l), std::abs(r));
+        if (p > peak)
+            peak = p;
+        if (p >= 1.0)
+            ++clips; // once per frame, however many channels clip
+
+        sumRaw += 0.5 * (l * l + r * r);
+    }
+
+    shelf.storeState(laneLeft.shelf, laneRight.shelf, laneMid.shelf);
+    highPass.storeState(laneLeft.highPass, laneRight.highPass, laneMid.highPass);
+    blockSumK = sumK;
+    blockSumMono = sumMono;
+    blockSumRaw = sumRaw;
+    blockPeak = peak;
+    clipCount = clips;
 }
 } // namespace velmora::analyzer

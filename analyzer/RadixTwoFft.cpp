@@ -1,8 +1,10 @@
 #include "analyzer/RadixTwoFft.h"
+#include "analyzer/SimdLanes.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::analyzer
 {
@@ -24,6 +26,7 @@ void RadixTwoFft::prepare(int size)
         reversed[static_cast<size_t>(i)] = j;
     }
 
+    windowed.assign(n, 0.0);
     twiddleReal.assign(n, 0.0);
     twiddleImag.assign(n, 0.0);
     for (int length = 2; length <= size; length <<= 1)
@@ -48,83 +51,120 @@ void RadixTwoFft::prepare(int size)
 namespace
 {
 // One radix-2 butterfly, exactly as the textbook transform computes it: t = w v, u + t, u - t.
-inline void butterfly(double& uRe, double& uIm, double& vRe, double& vIm, double wRe, double wIm) noexcept
+template <typename Value>
+inline void butterfly(Value& uRe, Value& uIm, Value& vRe, Value& vIm, Value wRe, Value wIm) noexcept
 {
-    const double tRe = wRe * vRe - wIm * vIm;
-    const double tIm = wRe * vIm + wIm * vRe;
-    const double aRe = uRe, aIm = uIm;
+    const Value tRe = wRe * vRe - wIm * vIm;
+    const Value tIm = wRe * vIm + wIm * vRe;
+    const Value aRe = uRe, aIm = uIm;
     uRe = aRe + tRe;
     uIm = aIm + tIm;
     vRe = aRe - tRe;
     vIm = aIm - tIm;
 }
 
-// The four rows of one group of a stage pair (see stagePair). They never overlap; saying so lets
-// the compiler vectorise along j.
-struct GroupRows
+// Stages of length L and 2L in one sweep over the groups of 2L elements in [from, to): each group
+// holds, for j < L/2, the four elements j, j + L/2, j + L and j + 3L/2. Stage L pairs (j, j + L/2)
+// and (j + L, j + 3L/2), stage 2L then pairs (j, j + L) and (j + L/2, j + 3L/2): the same
+// operations on the same values as two separate sweeps, with half the memory traffic. Four
+// neighbouring j share one vector (L/2 is a multiple of 4).
+VELMORA_VECTOR_CLONES void stagePairLanes(double* real, double* imag, int from, int to, int length,
+                                          const double* twiddleReal, const double* twiddleImag) noexcept
 {
-    double* __restrict aRe;
-    double* __restrict aIm;
-    double* __restrict bRe;
-    double* __restrict bIm;
-    double* __restrict cRe;
-    double* __restrict cIm;
-    double* __restrict dRe;
-    double* __restrict dIm;
-};
+    const int quarter = length / 2;
+    const double* wRe1 = twiddleReal + quarter - 1;
+    const double* wIm1 = twiddleImag + quarter - 1;
+    const double* wRe2 = twiddleReal + length - 1;
+    const double* wIm2 = twiddleImag + length - 1;
+    const double* wRe3 = wRe2 + quarter;
+    const double* wIm3 = wIm2 + quarter;
 
-VELMORA_VECTOR_CLONES void butterflyGroup(GroupRows rows, const double* __restrict wRe1,
-                                          const double* __restrict wIm1, const double* __restrict wRe2,
-                                          const double* __restrict wIm2, const double* __restrict wRe3,
-                                          const double* __restrict wIm3, int count) noexcept
-{
-    double* __restrict aRe = rows.aRe;
-    double* __restrict aIm = rows.aIm;
-    double* __restrict bRe = rows.bRe;
-    double* __restrict bIm = rows.bIm;
-    double* __restrict cRe = rows.cRe;
-    double* __restrict cIm = rows.cIm;
-    double* __restrict dRe = rows.dRe;
-    double* __restrict dIm = rows.dIm;
-
-    for (int j = 0; j < count; ++j)
+    for (int g = from; g < to; g += 2 * length)
     {
-        double ar = aRe[j], ai = aIm[j], br = bRe[j], bi = bIm[j];
-        double cr = cRe[j], ci = cIm[j], dr = dRe[j], di = dIm[j];
+        double* aRe = real + g;
+        double* aIm = imag + g;
+        double* bRe = aRe + quarter;
+        double* bIm = aIm + quarter;
+        double* cRe = aRe + length;
+        double* cIm = aIm + length;
+        double* dRe = cRe + quarter;
+        double* dIm = cIm + quarter;
 
-        butterfly(ar, ai, br, bi, wRe1[j], wIm1[j]);
-        butterfly(cr, ci, dr, di, wRe1[j], wIm1[j]);
-        butterfly(ar, ai, cr, ci, wRe2[j], wIm2[j]);
-        butterfly(br, bi, dr, di, wRe3[j], wIm3[j]);
+        for (int j = 0; j < quarter; j += 4)
+        {
+            Lanes ar = loadLanes(aRe + j), ai = loadLanes(aIm + j);
+            Lanes br = loadLanes(bRe + j), bi = loadLanes(bIm + j);
+            Lanes cr = loadLanes(cRe + j), ci = loadLanes(cIm + j);
+            Lanes dr = loadLanes(dRe + j), di = loadLanes(dIm + j);
+            const Lanes w1r = loadLanes(wRe1 + j), w1i = loadLanes(wIm1 + j);
 
-        aRe[j] = ar;
-        aIm[j] = ai;
-        bRe[j] = br;
-        bIm[j] = bi;
-        cRe[j] = cr;
-        cIm[j] = ci;
-        dRe[j] = dr;
-        dIm[j] = di;
+            butterfly(ar, ai, br, bi, w1r, w1i);
+            butterfly(cr, ci, dr, di, w1r, w1i);
+            butterfly(ar, ai, cr, ci, loadLanes(wRe2 + j), loadLanes(wIm2 + j));
+            butterfly(br, bi, dr, di, loadLanes(wRe3 + j), loadLanes(wIm3 + j));
+
+            storeLanes(aRe + j, ar);
+            storeLanes(aIm + j, ai);
+            storeLanes(bRe + j, br);
+            storeLanes(bIm + j, bi);
+            storeLanes(cRe + j, cr);
+            storeLanes(cIm + j, ci);
+            storeLanes(dRe + j, dr);
+            storeLanes(dIm + j, di);
+        }
     }
 }
 
-// The two halves of one group of a single stage.
-VELMORA_VECTOR_CLONES void butterflyRow(double* __restrict uRe, double* __restrict uIm,
-                                        double* __restrict vRe, double* __restrict vIm,
-                                        const double* __restrict wRe, const double* __restrict wIm,
-                                        int count) noexcept
+// sums[k] += re^2 + im^2 of bin k, positive infinity for a bin with an infinite part.
+inline double binPower(double re, double im) noexcept
 {
-    for (int j = 0; j < count; ++j)
-        butterfly(uRe[j], uIm[j], vRe[j], vIm[j], wRe[j], wIm[j]);
+    return std::isinf(re) || std::isinf(im) ? std::numeric_limits<double>::infinity() : re * re + im * im;
+}
+
+VELMORA_VECTOR_CLONES void addPowers(const double* re, const double* im, double* sums, int bins) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= bins; k += 4)
+        storeLanes(sums + k, loadLanes(sums + k) + powerLanes(loadLanes(re + k), loadLanes(im + k)));
+    for (; k < bins; ++k)
+        sums[k] += binPower(re[k], im[k]);
+}
+
+// The last stage (one group of length n), adding the powers of bins 0 ... n/2 to sums[] instead of
+// storing the transform: bin j < n/2 is u + w v of butterfly j, bin n/2 is u - w v of butterfly 0.
+VELMORA_VECTOR_CLONES void lastStagePowers(const double* real, const double* imag, int n, const double* wRe,
+                                           const double* wIm, double* sums) noexcept
+{
+    const int half = n / 2;
+    int j = 0;
+    for (; j + 4 <= half; j += 4)
+    {
+        Lanes uRe = loadLanes(real + j), uIm = loadLanes(imag + j);
+        Lanes vRe = loadLanes(real + half + j), vIm = loadLanes(imag + half + j);
+        butterfly(uRe, uIm, vRe, vIm, loadLanes(wRe + j), loadLanes(wIm + j));
+        storeLanes(sums + j, loadLanes(sums + j) + powerLanes(uRe, uIm));
+    }
+    for (; j < half; ++j)
+    {
+        double uRe = real[j], uIm = imag[j], vRe = real[half + j], vIm = imag[half + j];
+        butterfly(uRe, uIm, vRe, vIm, wRe[j], wIm[j]);
+        sums[j] += binPower(uRe, uIm);
+    }
+
+    double uRe = real[0], uIm = imag[0], vRe = real[half], vIm = imag[half];
+    butterfly(uRe, uIm, vRe, vIm, wRe[0], wIm[0]);
+    sums[half] += binPower(vRe, vIm);
 }
 } // namespace
 
 void RadixTwoFft::stagePair(double* real, double* imag, int from, int to, int length) const noexcept
 {
-    // Stages of length L and 2L in one sweep: each group of 2L elements holds, for j < L/2, the four
-    // elements j, j + L/2, j + L and j + 3L/2. Stage L pairs (j, j + L/2) and (j + L, j + 3L/2),
-    // stage 2L then pairs (j, j + L) and (j + L/2, j + 3L/2): the same operations on the same values
-    // as two separate sweeps, with half the memory traffic.
+    if (length >= 8)
+    {
+        stagePairLanes(real, imag, from, to, length, twiddleReal.data(), twiddleImag.data());
+        return;
+    }
+
     const int quarter = length / 2;
     const double* wRe1 = twiddleReal.data() + quarter - 1;
     const double* wIm1 = twiddleImag.data() + quarter - 1;
@@ -132,26 +172,28 @@ void RadixTwoFft::stagePair(double* real, double* imag, int from, int to, int le
     const double* wIm2 = twiddleImag.data() + length - 1;
 
     for (int g = from; g < to; g += 2 * length)
-    {
-        double* aRe = real + g;
-        double* aIm = imag + g;
-        const GroupRows rows{aRe,          aIm,          aRe + quarter,          aIm + quarter,
-                             aRe + length, aIm + length, aRe + length + quarter, aIm + length + quarter};
-        butterflyGroup(rows, wRe1, wIm1, wRe2, wIm2, wRe2 + quarter, wIm2 + quarter, quarter);
-    }
+        for (int j = 0; j < quarter; ++j)
+        {
+            double* a = real + g + j;
+            double* b = imag + g + j;
+            butterfly(a[0], b[0], a[quarter], b[quarter], wRe1[j], wIm1[j]);
+            butterfly(a[length], b[length], a[length + quarter], b[length + quarter], wRe1[j], wIm1[j]);
+            butterfly(a[0], b[0], a[length], b[length], wRe2[j], wIm2[j]);
+            butterfly(a[quarter], b[quarter], a[length + quarter], b[length + quarter], wRe2[quarter + j],
+                      wIm2[quarter + j]);
+        }
 }
 
-void RadixTwoFft::stage(double* real, double* imag, int length) const noexcept
+void RadixTwoFft::finish(double* real, double* imag, int length, double* sums) const noexcept
 {
-    const int half = length / 2;
-    const double* wRe = twiddleReal.data() + half - 1;
-    const double* wIm = twiddleImag.data() + half - 1;
-
-    for (int g = 0; g < size(); g += length)
-        butterflyRow(real + g, imag + g, real + g + half, imag + g + half, wRe, wIm, half);
+    const int n = size();
+    if (length == n)
+        lastStagePowers(real, imag, n, twiddleReal.data() + n / 2 - 1, twiddleImag.data() + n / 2 - 1, sums);
+    else
+        addPowers(real, imag, sums, n / 2 + 1);
 }
 
-void RadixTwoFft::stagesFrom(double* real, double* imag, int length) const noexcept
+int RadixTwoFft::stagesBeforeLast(double* real, double* imag, int length) const noexcept
 {
     const int n = size();
 
@@ -169,17 +211,37 @@ void RadixTwoFft::stagesFrom(double* real, double* imag, int length) const noexc
     for (; 2 * length <= n; length *= 4)
         stagePair(real, imag, 0, n, length);
 
-    if (length <= n)
-        stage(real, imag, length);
+    return length;
 }
 
-void RadixTwoFft::transformWindowed(const double* samples, const double* window, double* real,
-                                    double* imag) const noexcept
+double RadixTwoFft::accumulatePowers(const double* samples, const double* window, double* real, double* imag,
+                                     double* sums) noexcept
 {
     const int n = size();
 
+    // The windowed frame in natural order, and its energy in eight interleaved partial sums: the
+    // gather below then reads one array at scattered places instead of two.
+    double* v = windowed.data();
+    constexpr int lanes = 8;
+    double partial[lanes] = {};
+    int m = 0;
+    for (; m + lanes <= n; m += lanes)
+        for (int k = 0; k < lanes; ++k)
+        {
+            v[m + k] = samples[m + k] * window[m + k];
+            partial[k] += v[m + k] * v[m + k];
+        }
+    for (; m < n; ++m)
+    {
+        v[m] = samples[m] * window[m];
+        partial[0] += v[m] * v[m];
+    }
+    double energy = 0.0;
+    for (const double p : partial)
+        energy += p;
+
     // The two first stages work on groups of four neighbours in bit-reversed order; they are done
-    // on the fly while gathering, with the stored twiddles, so they cost no pass of their own.
+    // on the fly while gathering, so they cost no pass of their own.
     if (n < 4)
     {
         for (int i = 0; i < n; ++i)
@@ -188,15 +250,44 @@ void RadixTwoFft::transformWindowed(const double* samples, const double* window,
             real[i] = samples[source] * window[source];
             imag[i] = 0.0;
         }
-        stagesFrom(real, imag, 2);
-        return;
+        finish(real, imag, stagesBeforeLast(real, imag, 2), sums);
+        return energy;
     }
 
     const double w2Re = twiddleReal[0], w2Im = twiddleImag[0];
     const double w4Re0 = twiddleReal[1], w4Im0 = twiddleImag[1];
     const double w4Re1 = twiddleReal[2], w4Im1 = twiddleImag[2];
 
-    for (int i = 0; i < n; i += 4)
+    // The group starting at i holds the samples r, r + n/2, r + n/4 and r + 3n/4 (r the reversal of
+    // i), all real. Their first butterflies use the twiddle 1 (w2 and the first w4), and a product
+    // with an imaginary part of 0 is an exact 0, so leaving those products out gives the very same
+    // values (a zero's sign aside, which no later sum or square can tell). That holds while nothing
+    // overflows, which a finite energy guarantees (every windowed sample is below 1e155); otherwise
+    // the butterflies are done in full, zeros included, as the textbook transform does them.
+    const bool inRange = energy <= std::numeric_limits<double>::max();
+    const int half = n / 2, quarter = n / 4;
+
+    for (int i = 0; inRange && i < n; i += 4)
+    {
+        const auto a = static_cast<std::size_t>(reversedIndex(i));
+        const auto b = a + static_cast<std::size_t>(half), c = a + static_cast<std::size_t>(quarter),
+                   d = b + static_cast<std::size_t>(quarter);
+        const double va = v[a], vb = v[b], vc = v[c], vd = v[d];
+
+        const double sumAB = va + vb, differenceAB = va - vb, sumCD = vc + vd, differenceCD = vc - vd;
+        const double tRe = w4Re1 * differenceCD, tIm = w4Im1 * differenceCD;
+
+        real[i] = sumAB + sumCD;
+        imag[i] = 0.0;
+        real[i + 1] = differenceAB + tRe;
+        imag[i + 1] = tIm;
+        real[i + 2] = sumAB - sumCD;
+        imag[i + 2] = 0.0;
+        real[i + 3] = differenceAB - tRe;
+        imag[i + 3] = -tIm;
+    }
+
+    for (int i = 0; !inRange && i < n; i += 4)
     {
         double re[4], im[4];
         for (int q = 0; q < 4; ++q)
@@ -218,6 +309,7 @@ void RadixTwoFft::transformWindowed(const double* samples, const double* window,
         }
     }
 
-    stagesFrom(real, imag, 8);
+    finish(real, imag, stagesBeforeLast(real, imag, 8), sums);
+    return energy;
 }
 } // namespace velmora::analyzer

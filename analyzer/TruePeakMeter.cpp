@@ -1,4 +1,5 @@
 #include "analyzer/TruePeakMeter.h"
+#include "analyzer/SimdLanes.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -36,8 +37,8 @@ void TruePeakMeter::prepare(int maxFrames)
         {
             const double near = prototype[pair + 4 * j] / gain;
             const double far = prototype[pair + 4 * (taps - 1 - j)] / gain;
-            sumTaps[pair][j] = 0.5 * (near + far);
-            differenceTaps[pair][j] = 0.5 * (near - far);
+            std::fill_n(sumTaps[pair][j], batch / 2, 0.5 * (near + far));
+            std::fill_n(differenceTaps[pair][j], batch / 2, 0.5 * (near - far));
         }
     }
 
@@ -56,88 +57,98 @@ void TruePeakMeter::reset() noexcept
 // With a = x[n - j] and b = x[n - 23 + j], phase k is the sum over j < 12 of p a + q b (p, q its taps
 // j and 23 - j) and its mirror is the sum of q a + p b. Half their sum is the sum of (p + q)/2 (a + b)
 // and half their difference the sum of (p - q)/2 (a - b): 24 products per pair of phases, not 48.
-// Frames side by side have windows one sample apart, so every step is a short vector operation.
-VELMORA_VECTOR_CLONES void TruePeakMeter::interpolateBatch(const double* newest,
-                                                           double (&y)[phases][batch]) const noexcept
+// Frames side by side have windows one sample apart, so each vector holds four neighbouring frames
+// and every step is a plain vector operation; sums and peaks stay in registers for the whole call.
+VELMORA_VECTOR_CLONES double TruePeakMeter::scan(int frames, double peak, double* framePeaks) noexcept
 {
-    // Sums and differences of the mirrored samples, shared by both pairs of phases.
-    double pairSum[folded][batch], pairDifference[folded][batch];
-    for (int j = 0; j < folded; ++j)
-    {
-        const double* a = newest - j;
-        const double* b = newest - (taps - 1) + j;
-        for (int f = 0; f < batch; ++f)
-        {
-            pairSum[j][f] = a[f] + b[f];
-            pairDifference[j][f] = a[f] - b[f];
-        }
-    }
+    constexpr int width = 4; // frames per vector; a batch is two vectors, which share each tap load
+    const double* leftEnd = left.data() + taps - 1;
+    const double* rightEnd = right.data() + taps - 1;
+    Lanes best = splatLanes(0.0);
 
-    for (int pair = 0; pair < mirrorPairs; ++pair)
-    {
-        double sum[batch] = {};
-        double difference[batch] = {};
-
-        for (int j = 0; j < folded; ++j)
-        {
-            const double sumTap = sumTaps[pair][j];
-            const double differenceTap = differenceTaps[pair][j];
-            for (int f = 0; f < batch; ++f)
-            {
-                sum[f] += sumTap * pairSum[j][f];
-                difference[f] += differenceTap * pairDifference[j][f];
-            }
-        }
-
-        double* phase = y[pair];
-        double* mirror = y[phases - 1 - pair];
-        for (int f = 0; f < batch; ++f)
-            phase[f] = sum[f] + difference[f];
-        for (int f = 0; f < batch; ++f)
-            mirror[f] = sum[f] - difference[f];
-    }
-}
-
-template <typename Consumer> void TruePeakMeter::interpolateFrames(int frames, Consumer&& consume) noexcept
-{
     for (int base = 0; base < frames; base += batch)
     {
-        double yL[phases][batch], yR[phases][batch];
-        interpolateBatch(left.data() + base + taps - 1, yL);
-        interpolateBatch(right.data() + base + taps - 1, yR);
+        Lanes y[2][2][phases]; // [channel][vector][phase]
+        const double* newest[2] = {leftEnd + base, rightEnd + base};
 
-        // v > m ? v : m passes over NaN, as a comparison with a running peak does.
-        double highest[batch] = {};
-        for (int k = 0; k < phases; ++k)
-            for (int f = 0; f < batch; ++f)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const double* x = newest[channel];
+            Lanes sum[2][mirrorPairs], difference[2][mirrorPairs];
+
+            for (int j = 0; j < folded; ++j)
             {
-                const double v = std::max(std::abs(yL[k][f]), std::abs(yR[k][f]));
-                highest[f] = v > highest[f] ? v : highest[f];
+                Lanes pairSum[2], pairDifference[2];
+                for (int v = 0; v < 2; ++v)
+                {
+                    const Lanes a = loadLanes(x + width * v - j);
+                    const Lanes b = loadLanes(x + width * v - (taps - 1) + j);
+                    pairSum[v] = a + b;
+                    pairDifference[v] = a - b;
+                }
+
+                for (int pair = 0; pair < mirrorPairs; ++pair)
+                {
+                    const Lanes sumTap = loadLanes(sumTaps[pair][j]);
+                    const Lanes differenceTap = loadLanes(differenceTaps[pair][j]);
+                    for (int v = 0; v < 2; ++v)
+                    {
+                        const Lanes s = sumTap * pairSum[v];
+                        const Lanes d = differenceTap * pairDifference[v];
+                        sum[v][pair] = j == 0 ? s : sum[v][pair] + s;
+                        difference[v][pair] = j == 0 ? d : difference[v][pair] + d;
+                    }
+                }
             }
 
-        // Frames past the last one were computed from stale samples and are dropped.
-        consume(base, highest, std::min(batch, frames - base));
+            for (int v = 0; v < 2; ++v)
+                for (int pair = 0; pair < mirrorPairs; ++pair)
+                {
+                    y[channel][v][pair] = sum[v][pair] + difference[v][pair];
+                    y[channel][v][phases - 1 - pair] = sum[v][pair] - difference[v][pair];
+                }
+        }
+
+        for (int v = 0; v < 2; ++v)
+        {
+            // The larger of the two channels per phase (std::max), then the running peak over the
+            // phases; v > m ? v : m passes over NaN, as a comparison with a running peak does.
+            Lanes highest = splatLanes(0.0);
+            for (int k = 0; k < phases; ++k)
+                highest = greaterOf(maxLanes(absLanes(y[0][v][k]), absLanes(y[1][v][k])), highest);
+
+            // Frames past the last one were computed from stale samples and are dropped.
+            const int first = base + width * v;
+            const int count = frames - first;
+            if (count < width)
+                highest = firstLanes(highest, count);
+
+            best = greaterOf(highest, best);
+            if (framePeaks != nullptr && count > 0)
+            {
+                double out[width];
+                storeLanes(out, highest);
+                std::copy(out, out + std::min(width, count), framePeaks + first);
+            }
+        }
     }
+
+    for (int f = 0; f < 4; ++f)
+        peak = best[f] > peak ? best[f] : peak;
 
     const auto keep = static_cast<std::ptrdiff_t>(taps - 1);
     std::copy(left.begin() + frames, left.begin() + frames + keep, left.begin());
     std::copy(right.begin() + frames, right.begin() + frames + keep, right.begin());
+    return peak;
 }
 
 void TruePeakMeter::interpolate(int frames, double* framePeaks) noexcept
 {
-    interpolateFrames(frames, [framePeaks](int base, const double* highest, int count)
-                      { std::copy(highest, highest + count, framePeaks + base); });
+    scan(frames, 0.0, framePeaks);
 }
 
 double TruePeakMeter::process(int frames, double peak) noexcept
 {
-    interpolateFrames(frames,
-                      [&peak](int, const double* highest, int count)
-                      {
-                          for (int f = 0; f < count; ++f)
-                              peak = highest[f] > peak ? highest[f] : peak;
-                      });
-    return peak;
+    return scan(frames, peak, nullptr);
 }
 } // namespace velmora::analyzer

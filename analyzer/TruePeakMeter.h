@@ -6,7 +6,8 @@ namespace velmora::analyzer
 {
 // Four-times oversampled peak of a stereo signal. The interpolator is a 96-tap Hann-windowed sinc
 // split into four phases of 24 taps, each normalised to unit gain at 0 Hz; phase k applied at input
-// sample n estimates the signal at n - 11.875 + k/4, so no phase reproduces an input sample.
+// sample n estimates the signal at n - 11.875 + k/4, so no phase reproduces an input sample (the
+// engine counts the samples themselves as well).
 //
 // The prototype is symmetric, so phase 3 - k is phase k reversed. Pairing the samples j and 23 - j
 // of a window, the sum and the difference of two mirrored phases each need 12 products instead of
@@ -37,18 +38,18 @@ public:
     void interpolate(int frames, double* framePeaks) noexcept;
 
 private:
-    static constexpr int batch = 8;         // frames interpolated side by side
+    static constexpr int batch = 8;         // frames interpolated side by side (two vectors)
     static constexpr int folded = taps / 2; // sample pairs per window
     static constexpr int mirrorPairs = phases / 2;
 
-    void interpolateBatch(const double* newest, double (&y)[phases][batch]) const noexcept;
-    // Interpolates the frames batch by batch and hands each batch's frame peaks to `consume`.
-    template <typename Consumer> void interpolateFrames(int frames, Consumer&& consume) noexcept;
+    // Interpolates the frames batch by batch; returns the larger of `peak` and every frame peak, and
+    // stores the frame peaks to `framePeaks` unless it is null.
+    double scan(int frames, double peak, double* framePeaks) noexcept;
 
     // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
-    // taps j and 23 - j of the lower phase.
-    double sumTaps[mirrorPairs][folded] = {};
-    double differenceTaps[mirrorPairs][folded] = {};
+    // taps j and 23 - j of the lower phase, each repeated once per frame of a vector.
+    double sumTaps[mirrorPairs][folded][batch / 2] = {};
+    double differenceTaps[mirrorPairs][folded][batch / 2] = {};
     std::vector<double> left, right;
 };
 } // namespace velmora::analyzer

@@ -195,3 +195,86 @@ TEST_P(UnusableRate, FallsBackToTheDefaultRate)
 INSTANTIATE_TEST_SUITE_P(Invalid, UnusableRate,
                          ::testing::Values(0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
                                            std::numeric_limits<double>::infinity()));
+
+namespace
+{
+// The K-weighting as ITU-R BS.1770 publishes it: its 48 kHz table, whose high-pass numerator is
+// 1, -2, 1. At other rates the same design with that numerator.
+KLane publishedLane(double sampleRate)
+{
+    KLane lane;
+    lane.design(sampleRate);
+    if (std::lround(sampleRate) == 48000)
+    {
+        lane.shelf.b0 = 1.53512485958697;
+        lane.shelf.b1 = -2.69169618940638;
+        lane.shelf.b2 = 1.19839281085285;
+        lane.shelf.a1 = -1.69065929318241;
+        lane.shelf.a2 = 0.73248077421585;
+        lane.highPass.a1 = -1.99004745483398;
+        lane.highPass.a2 = 0.99007225036621;
+    }
+    lane.highPass.b0 = 1.0;
+    lane.highPass.b1 = -2.0;
+    lane.highPass.b2 = 1.0;
+    return lane;
+}
+
+struct OffsetCase
+{
+    double sampleRate;
+    double offsetLu;  // as the README states it
+    double tolerance; // half a unit of its last digit
+};
+
+std::ostream& operator<<(std::ostream& os, const OffsetCase& c)
+{
+    return os << c.sampleRate << " Hz";
+}
+
+class PublishedTableOffset : public ::testing::TestWithParam<OffsetCase>
+{
+};
+} // namespace
+
+// The high-pass numerator is divided by a0 too (unity gain at half the sample rate), so every
+// reading lies 20 log10(1/a0) below one made with the published coefficients. The README states
+// the figures; here the engine's own short-term reading of 4 s of noise is compared with the
+// published filter's reading of the same last 3 s.
+TEST_P(PublishedTableOffset, EngineReadsBelowThePublishedFilterByTheStatedAmount)
+{
+    const auto& c = GetParam();
+    const auto frames = size_t(4.0 * c.sampleRate);
+    std::vector<double> left(frames), right(frames);
+    std::uint32_t seed = 7;
+    for (size_t n = 0; n < frames; ++n)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[n] = 0.4 * (double(seed >> 8) / double(1u << 24) - 0.5);
+        right[n] = 0.5 * left[n] + 0.3 * std::sin(2.0 * pi * 440.0 * double(n) / c.sampleRate);
+    }
+
+    AnalyzerCore core;
+    core.prepare(c.sampleRate);
+    feed(core, left, right);
+    const int window = 30 * AnalyzerCoreProbe{core}.blockSamples();
+    ASSERT_EQ(AnalyzerCoreProbe{core}.blockFill(), 0); // the signal ends on a block boundary
+
+    KLane publishedLeft = publishedLane(c.sampleRate), publishedRight = publishedLeft;
+    double sum = 0.0;
+    for (size_t n = 0; n < frames; ++n)
+    {
+        const double kL = publishedLeft.process(left[n]), kR = publishedRight.process(right[n]);
+        if (n >= frames - size_t(window))
+            sum += kL * kL + kR * kR;
+    }
+    const double publishedLufs = -0.691 + 10.0 * std::log10(sum / window);
+
+    EXPECT_NEAR(core.readout().shortTermLufs - publishedLufs, c.offsetLu, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PublishedTableOffset,
+                         ::testing::Values(OffsetCase{48000.0, -0.043, 0.0005},
+                                           OffsetCase{44100.0, -0.047, 0.0005},
+                                           OffsetCase{96000.0, -0.022, 0.0005},
+                                           OffsetCase{8000.0, -0.26, 0.005}));

@@ -106,3 +106,58 @@ TEST_P(QuarterRateTruePeak, ReadsMinusSixDbtp)
 }
 
 INSTANTIATE_TEST_SUITE_P(StartPhases, QuarterRateTruePeak, ::testing::Values(0.0, 45.0));
+
+struct CrestSineCase
+{
+    double loudDbfs;  // the first second
+    double quietDbfs; // the four seconds after it, which fill the 3-second window
+    double sampleRate;
+};
+
+std::ostream& operator<<(std::ostream& os, const CrestSineCase& c)
+{
+    return os << c.loudDbfs << " then " << c.quietDbfs << " dBFS at " << c.sampleRate << " Hz";
+}
+
+class TruePeakAgainstSamplePeak : public ::testing::TestWithParam<CrestSineCase>
+{
+};
+
+// A quarter-rate sine sampled on its crests: every interpolated point lies 1/8 sample or more from a
+// crest and reads 0.17 dB below it, but the samples are the crests. The true peak of the session and
+// of the last 3 s must each be at least the sample peak of the same span, and on this signal they
+// are exactly the sample peak. (The sine fades in over half a second: an abrupt start would ring in
+// the interpolator and read high.)
+TEST_P(TruePeakAgainstSamplePeak, NeverReadsBelowIt)
+{
+    const auto& c = GetParam();
+    const auto crests = [&c](double dbfs, double seconds) {
+        return sine(c.sampleRate / 4.0, dbToGain(dbfs), c.sampleRate, size_t(seconds * c.sampleRate),
+                    pi / 2.0);
+    };
+
+    auto loud = crests(c.loudDbfs, 4.0);
+    const size_t fade = size_t(0.5 * c.sampleRate);
+    for (size_t n = 0; n < fade; ++n)
+        loud[n] *= 0.5 - 0.5 * std::cos(pi * double(n) / double(fade));
+
+    AnalyzerCore core;
+    core.prepare(c.sampleRate);
+    feedBoth(core, loud);
+    auto r = core.readout();
+    EXPECT_NEAR(r.samplePeakMaxDbfs, c.loudDbfs, 1e-9);
+    EXPECT_NEAR(r.truePeakMaxDbtp, c.loudDbfs, 1e-9);
+    EXPECT_NEAR(r.truePeakShortDbtp, c.loudDbfs, 1e-9);
+
+    // Four quieter seconds: the 3-second window holds only their crests. (The step between the two
+    // levels rings, so the session's true peak may now exceed its sample peak.)
+    feedBoth(core, crests(c.quietDbfs, 4.0));
+    r = core.readout();
+    EXPECT_GE(r.truePeakMaxDbtp, r.samplePeakMaxDbfs);
+    EXPECT_NEAR(r.truePeakShortDbtp, c.quietDbfs, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TruePeakAgainstSamplePeak,
+                         ::testing::Values(CrestSineCase{-6.0, -12.0, fs}, CrestSineCase{0.0, -20.0, fs},
+                                           CrestSineCase{-6.0, -9.0, 44100.0},
+                                           CrestSineCase{-1.0, -3.0, 96000.0}));

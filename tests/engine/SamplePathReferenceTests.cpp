@@ -116,7 +116,9 @@ private:
         }
 
         for (size_t k = 0; k < 4097; ++k)
-            specSum[k] += x[k].real() * x[k].real() + x[k].imag() * x[k].imag();
+            specSum[k] += std::isinf(x[k].real()) || std::isinf(x[k].imag())
+                              ? std::numeric_limits<double>::infinity()
+                              : x[k].real() * x[k].real() + x[k].imag() * x[k].imag();
     }
 
     AnalyzerCore::KLane laneLeft, laneRight, laneMid;
@@ -166,3 +168,47 @@ TEST_P(ChunkedSamplePath, MeasuresExactlyAsTheFrameByFrameDefinition)
 
 // Host buffers that end before, across and exactly on block (4800) and spectrum (4096) boundaries.
 INSTANTIATE_TEST_SUITE_P(BufferSizes, ChunkedSamplePath, ::testing::Values(1, 37, 512, 4096, 4800, 60000));
+
+// Samples so large that a frame's windowed energy overflows: the transform cannot then rely on its
+// shortcut for the real-valued first stages (a product of 0 and infinity is NaN, not 0) and runs
+// them in full, while the frames before and after take the quick way again. Every bin, infinities
+// and NaNs included, must be what the textbook transform gives.
+TEST(ChunkedSamplePathExtremes, HugeSamplesGiveTheTextbookSpectrum)
+{
+    std::mt19937 random(23);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    std::vector<double> left(40000), right(left.size());
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        left[n] = noise(random);
+        right[n] = noise(random);
+    }
+    left[15000] = 1e200;
+    right[15001] = -1e300;
+    left[15002] = std::numeric_limits<double>::max();
+    right[15002] = std::numeric_limits<double>::max();
+
+    auto core = std::make_unique<AnalyzerCore>();
+    core->prepare(48000.0);
+    velmora::test::feed(*core, left, right, 300);
+
+    ReferencePath reference(48000.0);
+    for (size_t n = 0; n < left.size(); ++n)
+        reference.frame(left[n], right[n]);
+
+    AnalyzerCoreProbe probe{*core};
+    EXPECT_EQ(probe.specFrames(), reference.specFrames);
+    const auto& sums = probe.specSum();
+    ASSERT_EQ(sums.size(), reference.specSum.size());
+    size_t nonFinite = 0;
+    for (size_t k = 0; k < sums.size(); ++k)
+    {
+        if (std::isnan(reference.specSum[k]))
+            EXPECT_TRUE(std::isnan(sums[k])) << "bin " << k;
+        else
+            EXPECT_EQ(sums[k], reference.specSum[k]) << "bin " << k;
+        if (!std::isfinite(reference.specSum[k]))
+            ++nonFinite;
+    }
+    EXPECT_GT(nonFinite, 0u); // the extreme frames did reach the sums
+}

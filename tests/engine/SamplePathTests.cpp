@@ -258,10 +258,11 @@ TEST_P(TruePeak, InterpolatesBetweenSamples)
 }
 
 // At fs/4 the interpolated points nearest the crest lie 1/8 sample from it, so they read cos(pi/16)
-// of it; the 24-tap phases are accurate to a few 1e-4 there. At fs/100 they come within 1e-4 of the
-// crest even when the samples straddle it (1.8 degrees puts the crest half a sample between two).
+// of it; the 24-tap phases are accurate to a few 1e-4 there. When the samples fall on the crests,
+// the samples themselves are the true peak. At fs/100 the interpolated points come within 1e-4 of
+// the crest even when the samples straddle it (1.8 degrees puts the crest half a sample between two).
 INSTANTIATE_TEST_SUITE_P(Sines, TruePeak,
-                         ::testing::Values(TruePeakCase{0.25, 0.0, 1.0, std::cos(pi / 16.0), 1e-3},
+                         ::testing::Values(TruePeakCase{0.25, 90.0, 1.0, 1.0, 1e-12},
                                            TruePeakCase{0.25, 45.0, std::sqrt(0.5), std::cos(pi / 16.0),
                                                         1e-3},
                                            TruePeakCase{0.01, 0.0, 1.0, 1.0, 1e-4},

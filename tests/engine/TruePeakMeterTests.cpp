@@ -209,7 +209,7 @@ TEST(FastTruePeak, ResetForgetsThePreviousInput)
 }
 
 // Through the engine: chunks end at block and spectrum boundaries and at host buffer edges; the
-// block's true peak is the largest frame peak since the block began.
+// block's true peak is the largest interpolated frame peak or sample since the block began.
 TEST(FastTruePeak, EngineBlockPeakMatchesTheScalarDefinition)
 {
     const auto signal = randomNoise(0.8);
@@ -225,7 +225,8 @@ TEST(FastTruePeak, EngineBlockPeakMatchesTheScalarDefinition)
         core->process(signal.left.data() + start, signal.right.data() + start, frames);
         for (size_t n = start; n < start + size_t(frames); ++n)
         {
-            blockPeak = std::max(blockPeak, reference.frame(signal.left[n], signal.right[n]));
+            blockPeak = std::max({blockPeak, reference.frame(signal.left[n], signal.right[n]),
+                                  std::abs(signal.left[n]), std::abs(signal.right[n])});
             if ((n + 1) % 100 == 0)
                 blockPeak = 0.0;
         }
