@@ -14,8 +14,8 @@ struct CommandResult
     juce::String output;
 };
 
-CommandResult run(const juce::StringArray& command, int streams = juce::ChildProcess::wantStdOut |
-                                                                   juce::ChildProcess::wantStdErr)
+CommandResult run(const juce::StringArray& command,
+                  int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
 {
     juce::ChildProcess process;
     CommandResult result;
@@ -58,9 +58,10 @@ protected:
         for (const auto& line : juce::StringArray::fromLines(listing.output.trimEnd()))
         {
             const auto path = line.fromFirstOccurrenceOf(" ./", false, false);
-            entries[path.trimCharactersAtEnd("/")] =
-                line.upToFirstOccurrenceOf(" ", false, false) + " " +
-                line.fromFirstOccurrenceOf(" ", false, false).trimStart().upToFirstOccurrenceOf(" ", false, false);
+            entries[path.trimCharactersAtEnd("/")] = line.upToFirstOccurrenceOf(" ", false, false) + " " +
+                                                     line.fromFirstOccurrenceOf(" ", false, false)
+                                                         .trimStart()
+                                                         .upToFirstOccurrenceOf(" ", false, false);
         }
         return entries;
     }
@@ -77,7 +78,8 @@ juce::File writeSine(const juce::File& file)
     juce::AudioBuffer<float> audio(2, frames);
     for (int i = 0; i < frames; ++i)
     {
-        const auto v = static_cast<float>(0.1 * std::sin(juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
+        const auto v =
+            static_cast<float>(0.1 * std::sin(juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
         audio.setSample(0, i, v);
         audio.setSample(1, i, v);
     }
@@ -158,12 +160,12 @@ TEST_F(DebianPackage, UnpackedAnalyzerMeasuresAFileLikeTheBuiltOne)
     EXPECT_NEAR(static_cast<double>(lufs), -20.0, 0.05) << fromPackage.output;
 
     // The stripped, packaged binary computes exactly what the build tree's does.
-    const auto fromBuild = run({SONDREL_ANALYZE, "--json", wav.getFile().getFullPathName()},
-                               juce::ChildProcess::wantStdOut);
+    const auto fromBuild =
+        run({SONDREL_ANALYZE, "--json", wav.getFile().getFullPathName()}, juce::ChildProcess::wantStdOut);
     EXPECT_EQ(fromPackage.output, fromBuild.output);
 
-    const auto man = run({"man", "-l", "-P", "cat", root().getChildFile("usr/share/man/man1/sondrel-analyze.1.gz")
-                                                        .getFullPathName()});
+    const auto man = run({"man", "-l", "-P", "cat",
+                          root().getChildFile("usr/share/man/man1/sondrel-analyze.1.gz").getFullPathName()});
     EXPECT_EQ(man.exitCode, 0) << man.output;
     for (const auto* option : {"--json", "--profile", "--block", "--mode", "--snapshot"})
         EXPECT_TRUE(man.output.contains(option)) << option;

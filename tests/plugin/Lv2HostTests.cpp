@@ -35,7 +35,8 @@ struct CommandResult
 // Runs Debian's LV2 tools with the build's bundle as the only place to look for plug-ins.
 CommandResult runLv2Tool(const juce::StringArray& toolAndArgs)
 {
-    juce::StringArray command{"env", "LV2_PATH=" + juce::File(bundlePath).getParentDirectory().getFullPathName()};
+    juce::StringArray command{"env",
+                              "LV2_PATH=" + juce::File(bundlePath).getParentDirectory().getFullPathName()};
     command.addArray(toolAndArgs);
     juce::ChildProcess process;
     CommandResult result;
@@ -95,18 +96,19 @@ public:
             return;
 
         const auto intType = urids.map(LV2_ATOM__Int);
-        options = {{LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType,
-                    &maxBlockValue},
-                   {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), intType,
-                    &minBlockValue},
-                   {LV2_OPTIONS_INSTANCE, 0, urids.map("http://lv2plug.in/ns/lv2core#sampleRate"), sizeof(float),
-                    urids.map(LV2_ATOM__Float), &rate},
+        options = {{LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                    intType, &maxBlockValue},
+                   {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t),
+                    intType, &minBlockValue},
+                   {LV2_OPTIONS_INSTANCE, 0, urids.map("http://lv2plug.in/ns/lv2core#sampleRate"),
+                    sizeof(float), urids.map(LV2_ATOM__Float), &rate},
                    {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         mapFeature = {LV2_URID__map, &urids.mapFeatureData};
         unmapFeature = {LV2_URID__unmap, &urids.unmapFeatureData};
         optionsFeature = {LV2_OPTIONS__options, options.data()};
         boundedFeature = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
-        const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr};
+        const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &boundedFeature,
+                                         nullptr};
 
         instance = lilv_plugin_instantiate(plugin, sampleRate, features);
         if (instance != nullptr)
@@ -140,8 +142,9 @@ public:
         {
             const int count = std::min(block, input.getNumSamples() - start);
             for (size_t c = 0; c < audioIn.size(); ++c)
-                lilv_instance_connect_port(instance, audioIn[c],
-                                           const_cast<float*>(input.getReadPointer(static_cast<int>(c), start)));
+                lilv_instance_connect_port(
+                    instance, audioIn[c],
+                    const_cast<float*>(input.getReadPointer(static_cast<int>(c), start)));
             for (size_t c = 0; c < audioOut.size(); ++c)
                 lilv_instance_connect_port(instance, audioOut[c],
                                            output.getWritePointer(static_cast<int>(c), start));
@@ -205,7 +208,8 @@ public:
 private:
     const LV2_State_Interface* stateInterface() const
     {
-        return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+        return static_cast<const LV2_State_Interface*>(
+            lilv_instance_get_extension_data(instance, LV2_STATE__interface));
     }
 
     bool portIs(const LilvPort* port, const char* classUri) const
@@ -298,8 +302,8 @@ protected:
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream(file.createOutputStream().release());
         // 32 bits per sample in WAV means IEEE float: the samples are stored exactly.
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), rate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            stream.get(), rate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
         EXPECT_NE(writer, nullptr);
         if (writer != nullptr)
         {
@@ -312,7 +316,8 @@ protected:
     static juce::AudioBuffer<float> readWav(const juce::File& file, double& rate)
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(file.createInputStream().release(), true));
         if (reader == nullptr)
             return {};
         rate = reader->sampleRate;
@@ -368,16 +373,17 @@ juce::MemoryBlock processorState(int mode, int profile)
 }
 } // namespace
 
-TEST(Lv2Bundle, Lv2infoShowsThePluginItsAudioPortsAndThreeParameters)
+TEST_F(Lv2AudioFile, Lv2infoShowsThePluginItsAudioPortsAndThreeParameters)
 {
+    // lv2info prints the ports; with -p it also writes the plug-in's description as lilv read it,
+    // where the parameters a host may set and read are listed.
     const auto info = runLv2Tool({"lv2info", pluginUri});
     ASSERT_EQ(info.exitCode, 0) << info.output;
     EXPECT_TRUE(info.output.startsWith(pluginUri)) << info.output;
     EXPECT_TRUE(info.output.contains("Name:              Velmora Sondrel")) << info.output;
     EXPECT_TRUE(info.output.contains("Class:             Plugin")) << info.output;
 
-    // lv2info prints one block per port, each starting with "\tPort N:"; count the audio ports
-    // by direction.
+    // One block per port, each starting with "\tPort N:"; count the audio ports by direction.
     int audioIn = 0, audioOut = 0;
     auto rest = info.output.fromFirstOccurrenceOf("\tPort 0:", true, false);
     while (rest.isNotEmpty())
@@ -391,8 +397,86 @@ TEST(Lv2Bundle, Lv2infoShowsThePluginItsAudioPortsAndThreeParameters)
     EXPECT_EQ(audioIn, 2) << info.output;
     EXPECT_EQ(audioOut, 2) << info.output;
 
-    for (const auto* label : {"Mode", "Profile", "Reset"})
-        EXPECT_TRUE(info.output.contains(label)) << label << "\n" << info.output;
+    const auto description = dir.getChildFile("description.ttl");
+    const auto written = runLv2Tool({"lv2info", "-p", description.getFullPathName(), pluginUri});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    // "<...patch#writable> <uri:mode> ,\n <uri:profile> ,\n <uri:reset> ;"
+    const auto turtle = description.loadFileAsString();
+    const auto writable = turtle.fromFirstOccurrenceOf("patch#writable>", false, false)
+                              .upToFirstOccurrenceOf(";", false, false);
+    juce::StringArray params;
+    for (auto token : juce::StringArray::fromTokens(writable, " ,\t\n", ""))
+        if (token.isNotEmpty())
+            params.add(token);
+    EXPECT_EQ(params.joinIntoString(" "),
+              "<" + pluginUri + ":mode> <" + pluginUri + ":profile> <" + pluginUri + ":reset>")
+        << turtle;
+}
+
+TEST(Lv2Bundle, ParametersCarryTheProcessorsNamesChoicesAndDefaults)
+{
+    // What a host shows for each parameter: its label and the labels of its choices.
+    std::unique_ptr<LilvWorld, decltype(&lilv_world_free)> world(lilv_world_new(), &lilv_world_free);
+    auto* bundle = lilv_new_file_uri(world.get(), nullptr, (bundlePath + "/").toRawUTF8());
+    lilv_world_load_bundle(world.get(), bundle);
+    lilv_node_free(bundle);
+    // lilv reads a plug-in's data files on first use.
+    auto* uri = lilv_new_uri(world.get(), pluginUri.toRawUTF8());
+    const auto* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world.get()), uri);
+    lilv_node_free(uri);
+    ASSERT_NE(plugin, nullptr);
+    auto* pluginName = lilv_plugin_get_name(plugin);
+    EXPECT_STREQ(lilv_node_as_string(pluginName), "Velmora Sondrel");
+    lilv_node_free(pluginName);
+
+    const auto node = [&](const juce::String& uri) { return lilv_new_uri(world.get(), uri.toRawUTF8()); };
+    const auto text = [](const LilvNode* n)
+    { return n != nullptr ? juce::String(lilv_node_as_string(n)) : "-"; };
+    auto* label = node("http://www.w3.org/2000/01/rdf-schema#label");
+    auto* scalePoint = node("http://lv2plug.in/ns/lv2core#scalePoint");
+    auto* value = node("http://www.w3.org/1999/02/22-rdf-syntax-ns#value");
+    auto* defaultValue = node("http://lv2plug.in/ns/lv2core#default");
+
+    const struct
+    {
+        const char* id;
+        const char* label;
+        const char* choices; // "label=value ..." in value order
+    } cases[] = {{"mode", "Mode", "Source=0 Result=1"},
+                 {"profile", "Profile", "Studio=0 Reel=1"},
+                 {"reset", "Reset", "Off=0 On=1"}};
+    for (const auto& c : cases)
+    {
+        auto* param = node(pluginUri + ":" + c.id);
+        auto* name = lilv_world_get(world.get(), param, label, nullptr);
+        EXPECT_EQ(text(name), c.label) << c.id;
+        auto* def = lilv_world_get(world.get(), param, defaultValue, nullptr);
+        EXPECT_EQ(text(def), "0") << c.id;
+
+        std::map<double, juce::String> choices;
+        auto* points = lilv_world_find_nodes(world.get(), param, scalePoint, nullptr);
+        LILV_FOREACH(nodes, i, points)
+        {
+            const auto* point = lilv_nodes_get(points, i);
+            auto* pointLabel = lilv_world_get(world.get(), point, label, nullptr);
+            auto* pointValue = lilv_world_get(world.get(), point, value, nullptr);
+            if (pointValue != nullptr)
+                choices[lilv_node_as_float(pointValue)] = text(pointLabel);
+            lilv_node_free(pointLabel);
+            lilv_node_free(pointValue);
+        }
+        juce::StringArray listed;
+        for (const auto& [v, l] : choices)
+            listed.add(l + "=" + juce::String(v));
+        EXPECT_EQ(listed.joinIntoString(" "), c.choices) << c.id;
+
+        lilv_nodes_free(points);
+        lilv_node_free(def);
+        lilv_node_free(name);
+        lilv_node_free(param);
+    }
+    for (auto* n : {label, scalePoint, value, defaultValue})
+        lilv_node_free(n);
 }
 
 TEST_F(Lv2AudioFile, PassesAStereoFileThroughBitExactly)
@@ -431,7 +515,7 @@ TEST_F(Lv2AudioFile, PassesAStereoFileThroughBitExactly)
 
 TEST(Lv2State, CarriesTheProcessorsOwnStateBothWays)
 {
-    const auto stateKey = (pluginUri + "#StateString").toStdString();
+    const auto stateKey = (pluginUri + ":StateString").toStdString();
 
     Lv2Host fresh(48000.0);
     ASSERT_TRUE(fresh.loaded());
