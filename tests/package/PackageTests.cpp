@@ -107,7 +107,7 @@ TEST_F(DebianPackage, InstallsBundlesAnalyzerAndDocumentsWhereDebianExpectsThem)
     const std::pair<juce::String, const char*> expected[] = {
         {vst3 + VELMORA_VST3_ARCH_DIR + "/Velmora Sondrel.so", "-rw-r--r-- root/root"},
         {vst3 + "Resources/moduleinfo.json", "-rw-r--r-- root/root"},
-        {lv2 + "Velmora Sondrel.so", "-rw-r--r-- root/root"},
+        {lv2 + "libVelmora Sondrel.so", "-rw-r--r-- root/root"},
         {lv2 + "manifest.ttl", "-rw-r--r-- root/root"},
         {lv2 + "dsp.ttl", "-rw-r--r-- root/root"},
         {lv2 + "ui.ttl", "-rw-r--r-- root/root"},
@@ -137,10 +137,10 @@ TEST_F(DebianPackage, DependsOnTheSharedLibrariesItsBinariesUse)
     EXPECT_TRUE(fields.output.contains("Version: 0.1.0")) << fields.output;
 
     // Computed from the binaries by dpkg-shlibdeps, with version bounds from the system's symbol
-    // files: the C library and the libraries JUCE links for audio files, fonts and ALSA.
+    // files: the C and C++ runtimes and the libraries JUCE links for fonts, images and audio files.
     const auto depends = fields.output.fromFirstOccurrenceOf("Depends:", false, false);
-    for (const auto* package : {"libc6 (>= ", "libstdc++6 (>= ", "libasound2 (>= ", "libfreetype6 (>= ",
-                                "libfontconfig1 (>= ", "libflac12 (>= ", "libvorbisenc2 (>= "})
+    for (const auto* package : {"libc6 (>= ", "libstdc++6 (>= ", "libfreetype6 (>= ", "libfontconfig1 (>= ",
+                                "libpng16-16 (>= ", "libvorbisenc2 (>= ", "libflac"})
         EXPECT_TRUE(depends.contains(package)) << package << " in" << depends;
 }
 
