@@ -69,6 +69,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies come from the binaries themselves, through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# JUCE opens the X11 libraries for the plug-in's window at run time, out of dpkg-shlibdeps' sight.
+# Any host with a window of its own has them; the analyzer and a headless host do not need them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stereo analysis plug-in (VST3, LV2) for mixing and mastering
 Velmora Sondrel sits on a track or bus, passes the audio through untouched
 and measures it: integrated and short-term loudness (LUFS), true peak,
