@@ -7,8 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELMORA_BUILD_DIR:-$root/build}"
 
-"$root/scripts/build.sh"
-cmake --install "$build" --component user >/dev/null
+# Only what the main job needs: the plug-in and the analyzer (the test command builds the rest).
+"$root/scripts/build.sh" VelmoraSondrel_VST3 VelmoraSondrel_LV2 sondrel-analyze
+cmake --install "$build" >/dev/null
 echo "Installed the plug-in: $HOME/.vst3/Velmora Sondrel.vst3"
 echo "                       $HOME/.lv2/Velmora Sondrel.lv2"
 echo
