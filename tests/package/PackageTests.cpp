@@ -3,33 +3,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include "../common/RunCommand.h"
+
 #include <cmath>
 #include <iostream>
 
 namespace
 {
-struct CommandResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-CommandResult run(const juce::StringArray& command,
-                  int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
-{
-    juce::ChildProcess process;
-    CommandResult result;
-    if (!process.start(command, streams))
-    {
-        result.output = "could not start " + command[0];
-        return result;
-    }
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(-1);
-    result.exitCode = static_cast<int>(process.getExitCode());
-    return result;
-}
-
 class DebianPackage : public testing::Test
 {
 protected:
@@ -37,7 +17,7 @@ protected:
     {
         unpacked = std::make_unique<juce::TemporaryFile>();
         ASSERT_TRUE(juce::File(VELMORA_DEB).existsAsFile()) << VELMORA_DEB;
-        const auto extract = run({"dpkg-deb", "-x", VELMORA_DEB, root().getFullPathName()});
+        const auto extract = runCommand({"dpkg-deb", "-x", VELMORA_DEB, root().getFullPathName()});
         ASSERT_EQ(extract.exitCode, 0) << extract.output;
     }
 
@@ -52,7 +32,7 @@ protected:
     // `dpkg-deb -c` lines: "perms owner/group size date time ./path".
     static std::map<juce::String, juce::String> contents()
     {
-        const auto listing = run({"dpkg-deb", "-c", VELMORA_DEB});
+        const auto listing = runCommand({"dpkg-deb", "-c", VELMORA_DEB});
         EXPECT_EQ(listing.exitCode, 0) << listing.output;
         std::map<juce::String, juce::String> entries;
         for (const auto& line : juce::StringArray::fromLines(listing.output.trimEnd()))
@@ -131,7 +111,8 @@ TEST_F(DebianPackage, InstallsBundlesAnalyzerAndDocumentsWhereDebianExpectsThem)
 
 TEST_F(DebianPackage, DependsOnTheSharedLibrariesItsBinariesUse)
 {
-    const auto fields = run({"dpkg-deb", "-f", VELMORA_DEB, "Package", "Version", "Architecture", "Depends"});
+    const auto fields =
+        runCommand({"dpkg-deb", "-f", VELMORA_DEB, "Package", "Version", "Architecture", "Depends"});
     ASSERT_EQ(fields.exitCode, 0) << fields.output;
     EXPECT_TRUE(fields.output.contains(juce::String("Package: ") + VELMORA_PACKAGE_NAME)) << fields.output;
     EXPECT_TRUE(fields.output.contains("Version: 0.1.0")) << fields.output;
@@ -151,8 +132,9 @@ TEST_F(DebianPackage, UnpackedAnalyzerMeasuresAFileLikeTheBuiltOne)
     const juce::TemporaryFile wav(".wav");
     writeSine(wav.getFile());
 
-    const auto fromPackage = run({installed.getFullPathName(), "--json", wav.getFile().getFullPathName()},
-                                 juce::ChildProcess::wantStdOut);
+    const auto fromPackage =
+        runCommand({installed.getFullPathName(), "--json", wav.getFile().getFullPathName()},
+                   juce::ChildProcess::wantStdOut);
     ASSERT_EQ(fromPackage.exitCode, 0) << fromPackage.output;
     const auto json = juce::JSON::parse(fromPackage.output);
     const auto lufs = json["readout"]["integratedLufs"];
@@ -160,12 +142,13 @@ TEST_F(DebianPackage, UnpackedAnalyzerMeasuresAFileLikeTheBuiltOne)
     EXPECT_NEAR(static_cast<double>(lufs), -20.0, 0.05) << fromPackage.output;
 
     // The stripped, packaged binary computes exactly what the build tree's does.
-    const auto fromBuild =
-        run({SONDREL_ANALYZE, "--json", wav.getFile().getFullPathName()}, juce::ChildProcess::wantStdOut);
+    const auto fromBuild = runCommand({SONDREL_ANALYZE, "--json", wav.getFile().getFullPathName()},
+                                      juce::ChildProcess::wantStdOut);
     EXPECT_EQ(fromPackage.output, fromBuild.output);
 
-    const auto man = run({"man", "-l", "-P", "cat",
-                          root().getChildFile("usr/share/man/man1/sondrel-analyze.1.gz").getFullPathName()});
+    const auto man =
+        runCommand({"man", "-l", "-P", "cat",
+                    root().getChildFile("usr/share/man/man1/sondrel-analyze.1.gz").getFullPathName()});
     EXPECT_EQ(man.exitCode, 0) << man.output;
     for (const auto* option : {"--json", "--profile", "--block", "--mode", "--snapshot"})
         EXPECT_TRUE(man.output.contains(option)) << option;
@@ -173,7 +156,7 @@ TEST_F(DebianPackage, UnpackedAnalyzerMeasuresAFileLikeTheBuiltOne)
 
 TEST_F(DebianPackage, LintianReportsNoErrors)
 {
-    const auto lintian = run({"lintian", "--fail-on", "error", "--display-info", VELMORA_DEB});
+    const auto lintian = runCommand({"lintian", "--fail-on", "error", "--display-info", VELMORA_DEB});
     // The full report lands in the test log for anyone reviewing warnings.
     std::cout << "lintian:\n" << lintian.output << std::endl;
     EXPECT_EQ(lintian.exitCode, 0) << lintian.output;

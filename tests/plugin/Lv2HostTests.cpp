@@ -8,6 +8,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include "../common/RunCommand.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -26,26 +28,13 @@ namespace
 const juce::String bundlePath = VELMORA_LV2_BUNDLE;
 const juce::String pluginUri = VELMORA_LV2_URI;
 
-struct CommandResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
 // Runs Debian's LV2 tools with the build's bundle as the only place to look for plug-ins.
 CommandResult runLv2Tool(const juce::StringArray& toolAndArgs)
 {
     juce::StringArray command{"env",
                               "LV2_PATH=" + juce::File(bundlePath).getParentDirectory().getFullPathName()};
     command.addArray(toolAndArgs);
-    juce::ChildProcess process;
-    CommandResult result;
-    if (!process.start(command))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(30000);
-    result.exitCode = static_cast<int>(process.getExitCode());
-    return result;
+    return runCommand(command);
 }
 
 // The host side of LV2's URID feature: URIs numbered from 1 in order of first use.
@@ -284,7 +273,7 @@ private:
 };
 
 // A stereo programme written to and read back from a real 32-bit float WAV file.
-class Lv2AudioFile : public testing::Test
+class Lv2Plugin : public testing::Test
 {
 protected:
     void SetUp() override
@@ -373,7 +362,7 @@ juce::MemoryBlock processorState(int mode, int profile)
 }
 } // namespace
 
-TEST_F(Lv2AudioFile, Lv2infoShowsThePluginItsAudioPortsAndThreeParameters)
+TEST_F(Lv2Plugin, Lv2infoShowsThePluginItsAudioPortsAndThreeParameters)
 {
     // lv2info prints the ports; with -p it also writes the plug-in's description as lilv read it,
     // where the parameters a host may set and read are listed.
@@ -413,7 +402,7 @@ TEST_F(Lv2AudioFile, Lv2infoShowsThePluginItsAudioPortsAndThreeParameters)
         << turtle;
 }
 
-TEST(Lv2Bundle, ParametersCarryTheProcessorsNamesChoicesAndDefaults)
+TEST_F(Lv2Plugin, ParametersCarryTheProcessorsNamesChoicesAndDefaults)
 {
     // What a host shows for each parameter: its label and the labels of its choices.
     std::unique_ptr<LilvWorld, decltype(&lilv_world_free)> world(lilv_world_new(), &lilv_world_free);
@@ -479,7 +468,7 @@ TEST(Lv2Bundle, ParametersCarryTheProcessorsNamesChoicesAndDefaults)
         lilv_node_free(n);
 }
 
-TEST_F(Lv2AudioFile, PassesAStereoFileThroughBitExactly)
+TEST_F(Lv2Plugin, PassesAStereoFileThroughBitExactly)
 {
     const struct
     {
@@ -513,7 +502,7 @@ TEST_F(Lv2AudioFile, PassesAStereoFileThroughBitExactly)
     }
 }
 
-TEST(Lv2State, CarriesTheProcessorsOwnStateBothWays)
+TEST_F(Lv2Plugin, CarriesTheProcessorsOwnStateBothWays)
 {
     const auto stateKey = (pluginUri + ":StateString").toStdString();
 
