@@ -30,3 +30,5 @@
 #include "widgets/VerdictChips.h"
 #include "widgets/TargetList.h"
 #include "widgets/VelmoraToggle.h"
+#include "widgets/ModuleCard.h"
+#include "widgets/LearnButton.h"
