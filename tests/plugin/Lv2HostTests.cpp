@@ -18,6 +18,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,7 @@ public:
         lilv_node_free(uri);
         if (plugin == nullptr)
             return;
+        keepLibraryLoaded();
 
         const auto intType = urids.map(LV2_ATOM__Int);
         options = {{LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
@@ -195,6 +197,18 @@ public:
     }
 
 private:
+    // Hosts keep a plug-in's library loaded once they have opened it, as this test does across
+    // its instances and worlds; it also keeps the library's memory reachable for the leak check of
+    // the sanitizer run.
+    void keepLibraryLoaded() const
+    {
+        if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr))
+        {
+            dlopen(path, RTLD_NOW | RTLD_NODELETE);
+            lilv_free(path);
+        }
+    }
+
     const LV2_State_Interface* stateInterface() const
     {
         return static_cast<const LV2_State_Interface*>(
