@@ -1,17 +1,12 @@
 // Paint cost of the module card and the learn button, each on its own (children excluded) and,
 // for the card, with typical children, into an image of the widget's size.
-#include <velmora_ui/velmora_ui.h>
+#include "KitBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-
-// Fonts and images need JUCE's GUI side set up once per process.
-void ensureJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
+using velmora::bench::ensureJuce;
 
 struct PaintableLearnButton : velmora::LearnButton
 {

@@ -27,10 +27,10 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA
 cmake --build "$tsan" --target concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure
 
-# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer (JUCE included):
-# memory errors, leaks and undefined behaviour anywhere stop the run.
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer: memory errors,
+# leaks and undefined behaviour stop the run. Release flags, so JUCE comes from the cache.
 asan="$build-asan"
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELMORA_SANITIZER="address,undefined" -DVELMORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$asan"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1" \

@@ -3,7 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "../common/X11Host.h"
+
 #include <memory>
 
 namespace
@@ -47,22 +48,7 @@ protected:
     static inline std::unique_ptr<juce::PluginDescription> description;
 };
 
-// A host process owns its X connection's error policy: JUCE leaves Xlib's default handler (which
-// exits on any error, even harmless ones on a display without a window manager) to the host when
-// it is not itself the application. Do what hosts do, before the first window opens.
-void actAsAHostTowardsX11()
-{
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-    using InitThreads = int (*)();
-    using ErrorHandler = int (*)(void*, void*);
-    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
-    if (auto init = reinterpret_cast<InitThreads>(dlsym(x11, "XInitThreads")))
-        init();
-    if (auto setHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")))
-        setHandler([](void*, void*) { return 0; });
-}
+using velmora::test::actAsAHostTowardsX11;
 
 using Layout = juce::AudioProcessor::BusesLayout;
 

@@ -15,5 +15,7 @@
 #include "widgets/VerdictChips.cpp"
 #include "widgets/TargetList.cpp"
 #include "widgets/VelmoraToggle.cpp"
+#include "widgets/VelmoraKnob.cpp"
+#include "widgets/NeedleMeter.cpp"
 #include "widgets/ModuleCard.cpp"
 #include "widgets/LearnButton.cpp"
