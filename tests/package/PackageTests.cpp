@@ -150,7 +150,8 @@ TEST_F(DebianPackage, UnpackedAnalyzerMeasuresAFileLikeTheBuiltOne)
         runCommand({"man", "-l", "-P", "cat",
                     root().getChildFile("usr/share/man/man1/sondrel-analyze.1.gz").getFullPathName()});
     EXPECT_EQ(man.exitCode, 0) << man.output;
-    for (const auto* option : {"--json", "--profile", "--block", "--mode", "--snapshot"})
+    for (const auto* option :
+         {"--json", "--profile", "--block", "--mode", "--snapshot", "--plot", "--check", "--jobs"})
         EXPECT_TRUE(man.output.contains(option)) << option;
 }
 
