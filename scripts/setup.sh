@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
-  xvfb xauth fonts-dejavu-core)
+  xvfb xauth fonts-dejavu-core
+  lilv-utils liblilv-dev lintian man-db)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,87 @@
+# The Debian package: both plug-in bundles where Linux hosts look for system-wide plug-ins, the
+# offline analyzer with its manual page, and the documents Debian expects beside them. The
+# install rules belong to the component "system"; CPack packs that component alone (the "user"
+# component copies the bundles into the user's home instead, see plugin/CMakeLists.txt).
+#   scripts/package.sh   ->   build/velmora-sondrel_<version>_<arch>.deb
+set(VELMORA_PACKAGE_NAME velmora-sondrel)
+set(VELMORA_DOC_DIR "share/doc/${VELMORA_PACKAGE_NAME}")
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE VELMORA_DEB_ARCH
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# Debian wants the changelog's newest entry to carry the package's version.
+file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/changelog" changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^${VELMORA_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog must start with an entry for ${VELMORA_PACKAGE_NAME} "
+    "${PROJECT_VERSION}, not: ${changelog_head}")
+endif()
+
+# Manual page and changelog are shipped compressed, reproducibly (no name or time in the header).
+set(doc_out "${CMAKE_CURRENT_BINARY_DIR}/package-docs")
+set(man_gz "${doc_out}/sondrel-analyze.1.gz")
+set(changelog_gz "${doc_out}/changelog.gz")
+add_custom_command(OUTPUT "${man_gz}" "${changelog_gz}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${doc_out}"
+  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/tools/sondrel-analyze/sondrel-analyze.1" "${man_gz}"
+  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/packaging/changelog" "${changelog_gz}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/tools/sondrel-analyze/sondrel-analyze.1"
+          "${PROJECT_SOURCE_DIR}/packaging/changelog"
+  VERBATIM)
+
+# Everything the package holds; scripts/package.sh builds this target, not the whole tree.
+add_custom_target(velmora_package_files ALL DEPENDS "${man_gz}" "${changelog_gz}")
+add_dependencies(velmora_package_files VelmoraSondrel_VST3 VelmoraSondrel_LV2 sondrel-analyze)
+
+# Plug-in modules are libraries a host opens, not programs: 0644 as Debian installs libraries.
+set(module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The module binaries go in through install(TARGETS) so that a stripped install strips them; the
+# rest of each bundle (VST3 module info, LV2 Turtle files) is copied as built.
+install(DIRECTORY "${VELMORA_VST3_BUNDLE}" DESTINATION lib/vst3 COMPONENT system EXCLUDE_FROM_ALL
+  PATTERN "*.so" EXCLUDE)
+install(TARGETS VelmoraSondrel_VST3
+  LIBRARY DESTINATION "lib/vst3/Velmora Sondrel.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux"
+  PERMISSIONS ${module_permissions} COMPONENT system EXCLUDE_FROM_ALL)
+
+install(DIRECTORY "${VELMORA_LV2_BUNDLE}" DESTINATION lib/lv2 COMPONENT system EXCLUDE_FROM_ALL
+  PATTERN "*.so" EXCLUDE)
+install(TARGETS VelmoraSondrel_LV2 LIBRARY DESTINATION "lib/lv2/Velmora Sondrel.lv2"
+  PERMISSIONS ${module_permissions} COMPONENT system EXCLUDE_FROM_ALL)
+
+install(TARGETS sondrel-analyze RUNTIME DESTINATION bin COMPONENT system EXCLUDE_FROM_ALL)
+install(FILES "${man_gz}" DESTINATION share/man/man1 COMPONENT system EXCLUDE_FROM_ALL)
+install(FILES README.md packaging/copyright "${changelog_gz}" DESTINATION "${VELMORA_DOC_DIR}"
+  COMPONENT system EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME "${VELMORA_PACKAGE_NAME}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Velmora")
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};system;/")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_FILE_NAME "${VELMORA_PACKAGE_NAME}_${PROJECT_VERSION}_${VELMORA_DEB_ARCH}.deb")
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${VELMORA_DEB_ARCH}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora <packages@velmora.audio>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.audio")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from the binaries themselves, through dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# JUCE opens the X11 libraries for the plug-in's window at run time, out of dpkg-shlibdeps' sight.
+# Any host with a window of its own has them; the analyzer and a headless host do not need them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stereo analysis plug-in (VST3, LV2) for mixing and mastering
+Velmora Sondrel sits on a track or bus, passes the audio through untouched
+and measures it: integrated and short-term loudness (LUFS), true peak,
+sample peak, clipped frames, crest factor, mono loss, spectral tilt and the
+power share of six bands. It judges the material against a Studio or Reel
+profile, and either suggests settings for a five-stage processing chain or
+verifies finished material.
+.
+The package holds the plug-in as VST3 (/usr/lib/vst3) and as LV2
+(/usr/lib/lv2), and sondrel-analyze, which runs audio files through the
+same processor offline and prints the measurements as text or JSON.")
+
+include(CPack)
