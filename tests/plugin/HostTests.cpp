@@ -6,6 +6,7 @@
 #include "../common/X11Host.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -256,7 +257,8 @@ struct StateCase
 {
     const char* name;
     juce::String params;
-    float mode, profile; // normalised values the host must read back
+    float mode, profile;                // normalised values the host must read back
+    juce::String (*before)() = nullptr; // entries placed before `params`
 };
 
 std::ostream& operator<<(std::ostream& os, const StateCase& c)
@@ -264,12 +266,15 @@ std::ostream& operator<<(std::ostream& os, const StateCase& c)
     return os << c.name;
 }
 
+// Built when the case runs, not when the table is: test discovery lists the table first.
 juce::String manyForeignEntries()
 {
-    juce::String entries;
+    std::string entries;
+    entries.reserve(20000 * 64);
     for (int i = 0; i < 20000; ++i)
-        entries << "<PARAM id=\"x" << i << "\" value=\"" << i << "\"/><Junk a=\"" << i << "\">text</Junk>";
-    return entries;
+        entries += "<PARAM id=\"x" + std::to_string(i) + "\" value=\"" + std::to_string(i) +
+                   "\"/><Junk a=\"" + std::to_string(i) + "\">text</Junk>";
+    return juce::String(entries);
 }
 
 // Defaults are mode Source (0) and profile Studio (0); every case starts from Result and Reel.
@@ -289,7 +294,7 @@ const StateCase stateCases[] = {
      "<PARAM id=\"mode\" value=\"1\" colour=\"red\" value2=\"0\"/>" + param("profile", "1"), 1.0f, 1.0f},
     {"NoValueAttribute", "<PARAM id=\"mode\"/>" + param("profile", "1"), 0.0f, 1.0f},
     {"ForeignChildren", "<Other id=\"mode\" value=\"1\"/>" + param("profile", "1"), 0.0f, 1.0f},
-    {"HugeDocument", manyForeignEntries() + param("mode", "1") + param("profile", "1"), 1.0f, 1.0f},
+    {"HugeDocument", param("mode", "1") + param("profile", "1"), 1.0f, 1.0f, manyForeignEntries},
 };
 
 class HostedPluginState : public HostedPlugin, public testing::WithParamInterface<StateCase>
@@ -312,7 +317,10 @@ TEST_P(HostedPluginState, RestoresOnlyWellFormedValues)
     mode->setValueNotifyingHost(1.0f);
     profile->setValueNotifyingHost(1.0f);
 
-    const auto state = hostStateFor("<VelmoraAnalyzer>" + GetParam().params + "</VelmoraAnalyzer>");
+    const auto& c = GetParam();
+    const auto state =
+        hostStateFor("<VelmoraAnalyzer>" + (c.before != nullptr ? c.before() : juce::String()) + c.params +
+                     "</VelmoraAnalyzer>");
     plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
 
     EXPECT_EQ(mode->getValue(), GetParam().mode);
