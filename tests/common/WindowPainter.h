@@ -10,25 +10,25 @@ namespace velmora::testing
 // Paints a component the way a host's window does with JUCE's software renderer, without a real
 // window: every region the component invalidates is gathered into one clip list, and when the
 // window is painted the component is painted once through that clip into an image of the
-// regions' bounds (as the Linux peer's repaint manager does), which is then copied onto a picture
-// of the whole window (the peer's blit). The picture is what a person would see.
-class WindowPainter
+// regions' bounds, as the Linux peer's repaint manager does before it copies the image to the
+// screen.
+class WindowPainter : private juce::ComponentListener
 {
 public:
     explicit WindowPainter(juce::Component& contentToShow)
         : content(contentToShow)
     {
-        window.setBounds(content.getLocalBounds());
         window.addAndMakeVisible(content);
         window.setVisible(true);
         regions = new Regions(window);
         window.setCachedComponentImage(regions); // the window owns it
-        screen = juce::Image(juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
-        regions->pending.add(window.getLocalBounds());
+        fitToContent();
+        content.addComponentListener(this);
     }
 
-    ~WindowPainter()
+    ~WindowPainter() override
     {
+        content.removeComponentListener(this);
         window.setCachedComponentImage(nullptr);
         window.removeChildComponent(&content);
     }
@@ -45,10 +45,10 @@ public:
         return pixels;
     }
 
-    // Paints the pending regions into the peer's image; call present() to show them.
+    // Paints the pending regions into the peer's image, which would then be copied to the screen.
     void paintPending()
     {
-        painted = regions->pending;
+        const auto painted = regions->pending;
         regions->pending.clear();
         const auto bounds = painted.getBounds();
         if (bounds.isEmpty())
@@ -67,36 +67,45 @@ public:
         content.paintEntireComponent(g, true);
     }
 
-    // Copies what the last paintPending() painted onto the picture of the window.
-    void present()
-    {
-        const auto bounds = painted.getBounds();
-        for (const auto& r : painted)
-        {
-            juce::Image::BitmapData from(image, r.getX() - bounds.getX(), r.getY() - bounds.getY(), r.getWidth(),
-                                         r.getHeight(), juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData to(screen, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
-                                       juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < r.getHeight(); ++y)
-                std::memcpy(to.getLinePointer(y), from.getLinePointer(y),
-                            size_t(r.getWidth()) * size_t(from.pixelStride));
-        }
-        painted.clear();
-    }
-
-    void paintAndPresent()
-    {
-        paintPending();
-        present();
-    }
-
     // The whole window invalidated, as when it is opened or uncovered.
     void invalidateAll() { regions->pending.add(window.getLocalBounds()); }
     void forgetPending() { regions->pending.clear(); }
 
-    const juce::Image& picture() const noexcept { return screen; }
+    // Pixels that differ between two full paints of the content, made before and after some
+    // change, but lie outside everything invalidated meanwhile: what a window painting only the
+    // invalidated regions would leave stale. The first one is described in firstStale.
+    int staleBetween(const juce::Image& before, const juce::Image& after,
+                     juce::String* firstStale = nullptr) const
+    {
+        int n = 0;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                const auto was = before.getPixelAt(x, y);
+                const auto now = after.getPixelAt(x, y);
+                if (was != now && !regions->pending.containsPoint({x, y}) && n++ == 0 &&
+                    firstStale != nullptr)
+                    *firstStale = juce::String(x) + ", " + juce::String(y) + ": " +
+                                  now.toDisplayString(true) + " would still show " +
+                                  was.toDisplayString(true);
+            }
+        return n;
+    }
 
 private:
+    // The window takes the content's size, as a host's window follows its editor.
+    void fitToContent()
+    {
+        window.setBounds(content.getLocalBounds());
+        regions->pending.add(window.getLocalBounds());
+    }
+
+    void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            fitToContent();
+    }
+
     struct Regions : juce::CachedComponentImage
     {
         explicit Regions(juce::Component& w)
@@ -124,8 +133,6 @@ private:
     juce::Component window;
     Regions* regions = nullptr;
     juce::Image image;
-    juce::Image screen;
-    juce::RectangleList<int> painted;
 };
 
 } // namespace velmora::testing

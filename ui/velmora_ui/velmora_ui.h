@@ -19,11 +19,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "theme/VelmoraTheme.h"
+#include "detail/LayerCache.h"
+#include "detail/CachedText.h"
 #include "widgets/ChassisPanel.h"
 #include "widgets/HeaderBar.h"
 #include "widgets/MeterStrip.h"

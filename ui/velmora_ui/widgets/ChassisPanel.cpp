@@ -35,6 +35,11 @@ void ChassisPanel::paint(juce::Graphics& g)
     if (getWidth() < 4 || getHeight() < 4)
         return;
 
+    face.draw(g, getWidth(), getHeight(), [this](juce::Graphics& layer) { paintFace(layer); });
+}
+
+void ChassisPanel::paintFace(juce::Graphics& g) const
+{
     const auto area = getLocalBounds().toFloat();
     const auto x = area.getX();
     const auto y = area.getY();

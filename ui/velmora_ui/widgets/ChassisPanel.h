@@ -17,6 +17,11 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
+    void paintFace(juce::Graphics& g) const;
+
+    // The face is painted once per size and display scale, then drawn as a picture.
+    LayerCache face;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChassisPanel)
 };
 
