@@ -38,10 +38,25 @@ public:
             paintLayer(layer);
         }
 
-        if (juce::exactlyEqual(scale, 1.0f))
-            g.drawImageAt(image, 0, 0);
+        const juce::Graphics::ScopedSaveState saved(g);
+        const auto transform = juce::exactlyEqual(scale, 1.0f) ? juce::AffineTransform()
+                                                               : juce::AffineTransform::scale(1.0f / scale);
+        const juce::Rectangle<int> bounds(0, 0, width, height);
+
+        // A full paint copies the picture straight. A window's repaint clip is usually a scatter
+        // of small regions, over whose whole bounds drawing an image would first build an edge
+        // table; filling a rectangle with the picture as its fill copies only the regions (per
+        // pixel a little slower, as the renderer treats such a fill as a tiling).
+        if (g.getClipBounds().contains(bounds))
+        {
+            g.setOpacity(1.0f);
+            g.drawImageTransformed(image, transform);
+        }
         else
-            g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+        {
+            g.setFillType(juce::FillType(image, transform));
+            g.fillRect(bounds);
+        }
     }
 
     /** Forgets the picture: the next draw paints it anew. */

@@ -301,11 +301,17 @@ void MeterStrip::paint(juce::Graphics& g)
         g.setColour(theme::amber);
         valueTextFor(index, geo).draw(g);
 
-        // The bar with its hold marker, when the repainted region reaches it.
-        if (g.clipRegionIntersects(juce::Rectangle<float>(geo.bx, geo.by - 2.0f, geo.bw, 10.0f)
-                                       .expanded(2.0f)
-                                       .getSmallestIntegerContainer()))
+        // The bar with its hold marker, when the repainted region reaches it. Shapes are filled
+        // through a clip narrowed to the bar: the renderer sizes its edge tables to the clip's
+        // bounds, which for a window's scattered regions would span most of the strip.
+        const auto barZone = juce::Rectangle<float>(geo.bx, geo.by - 2.0f, geo.bw, 10.0f)
+                                 .expanded(2.0f)
+                                 .getSmallestIntegerContainer();
+
+        if (g.clipRegionIntersects(barZone))
         {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.reduceClipRegion(barZone);
             g.setColour(theme::faceEdge);
             g.fillRoundedRectangle(geo.bx, geo.by, geo.bw, 6.0f, 2.0f);
 
@@ -330,6 +336,8 @@ void MeterStrip::paint(juce::Graphics& g)
 
         if (!laneTrace.stroke.isEmpty() && g.clipRegionIntersects(laneTrace.area))
         {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.reduceClipRegion(laneTrace.area);
             g.setColour(theme::amber.withAlpha(0.85f));
 
             // The software renderer strokes by filling exactly this outline, so it is filled
