@@ -36,7 +36,7 @@ void AnalyzerCore::prepare(double newSampleRate)
     fftReal.assign(fftSize, 0.0);
     fftImag.assign(fftSize, 0.0);
     fft.prepare(fftSize);
-    history.prepare(historyReserve);
+    history.prepare();
     specSum.assign(spectrumBins, 0.0);
 
     // Symmetric Hann: both end points are 0.

@@ -56,7 +56,6 @@ public:
     static constexpr int fftSize = 8192;                       // spectrum frame length
     static constexpr int fftHop = fftSize / 2;                 // 50 % overlap
     static constexpr int spectrumBins = fftSize / 2 + 1;
-    static constexpr int historyReserve = 36000; // one hour of 100 ms steps
 
     AnalyzerCore() = default;
 

@@ -31,16 +31,12 @@ int GatingHistory::fineBinOf(double lufs) noexcept
     return static_cast<int>(position);
 }
 
-void GatingHistory::prepare(std::size_t expectedBlocks)
+void GatingHistory::prepare()
 {
-    values.reserve(expectedBlocks);
-    gated.reserve(expectedBlocks);
-
-    fineSums.assign(fineBins, {});
-    fineCounts.assign(fineBins, 0);
-    fineHeads.assign(fineBins, -1);
-    coarseSums.assign(coarseBins, {});
-    coarseCounts.assign(coarseBins, 0);
+    kept.assign(keptBlocks, KeptBlock{0.0, 0.0, -1});
+    fine.assign(fineBins, {});
+    mid.assign(midBins, {});
+    coarse.assign(coarseBins, {});
     lowestUsedBin = fineBins; // all bins are fresh
     highestUsedBin = -1;
 
@@ -49,54 +45,87 @@ void GatingHistory::prepare(std::size_t expectedBlocks)
 
 void GatingHistory::clear() noexcept
 {
-    values.clear();
-    gated.clear();
+    oldest = count = 0;
+    appended = 0;
     passedSum = 0.0;
     passedCount = 0;
 
     // Loudness stays within a few tens of LU in practice; only the bins that were used need clearing.
-    if (lowestUsedBin <= highestUsedBin && !fineHeads.empty())
+    if (lowestUsedBin <= highestUsedBin && !fine.empty())
     {
         const auto from = static_cast<std::ptrdiff_t>(lowestUsedBin);
         const auto to = static_cast<std::ptrdiff_t>(highestUsedBin) + 1;
-        std::fill(fineSums.begin() + from, fineSums.begin() + to, Sum{});
-        std::fill(fineCounts.begin() + from, fineCounts.begin() + to, 0);
-        std::fill(fineHeads.begin() + from, fineHeads.begin() + to, -1);
-
-        const auto coarseFrom = from / binsPerLu;
-        const auto coarseTo = (to - 1) / binsPerLu + 1;
-        std::fill(coarseSums.begin() + coarseFrom, coarseSums.begin() + coarseTo, Sum{});
-        std::fill(coarseCounts.begin() + coarseFrom, coarseCounts.begin() + coarseTo, 0);
+        std::fill(fine.begin() + from, fine.begin() + to, FineBin{});
+        std::fill(mid.begin() + from / finePerMid, mid.begin() + (to - 1) / finePerMid + 1, WideBin{});
+        std::fill(coarse.begin() + from / binsPerLu, coarse.begin() + (to - 1) / binsPerLu + 1, WideBin{});
     }
 
     lowestUsedBin = fineBins;
     highestUsedBin = -1;
 }
 
+double GatingHistory::keptMeanSquare(std::size_t index) const noexcept
+{
+    return kept[(static_cast<std::size_t>(oldest) + index) % keptBlocks].meanSquare;
+}
+
+// The oldest kept block leaves the ring; its bin keeps its count and sum.
+void GatingHistory::forget(std::int32_t slot) noexcept
+{
+    const auto& block = kept[static_cast<std::size_t>(slot)];
+    if (!(block.lufs > absoluteGateLufs))
+        return;
+
+    // Bins link their kept blocks oldest first, so the oldest of all is the first of its bin.
+    auto& bin = fine[static_cast<std::size_t>(fineBinOf(block.lufs))];
+    bin.firstKept = block.nextInBin;
+    if (bin.firstKept < 0)
+        bin.lastKept = -1;
+}
+
 void GatingHistory::append(double meanSquare) noexcept
 {
-    values.push_back(meanSquare);
+    if (kept.empty())
+        return;
 
+    if (count == keptBlocks)
+    {
+        forget(oldest);
+        oldest = (oldest + 1) % keptBlocks;
+        --count;
+    }
+
+    const auto slot = static_cast<std::int32_t>((oldest + count) % keptBlocks);
     const double lufs = lufsOf(meanSquare);
-    if (!(lufs > absoluteGateLufs) || fineHeads.empty())
+    kept[static_cast<std::size_t>(slot)] = {meanSquare, lufs, -1};
+    ++count;
+    ++appended;
+
+    if (!(lufs > absoluteGateLufs))
         return;
 
     passedSum += meanSquare;
     ++passedCount;
 
-    const int bin = fineBinOf(lufs);
-    const auto fine = static_cast<std::size_t>(bin);
-    const auto coarse = static_cast<std::size_t>(bin / binsPerLu);
+    const int index = fineBinOf(lufs);
+    auto& bin = fine[static_cast<std::size_t>(index)];
+    bin.sum += meanSquare;
+    ++bin.count;
+    if (bin.lastKept >= 0)
+        kept[static_cast<std::size_t>(bin.lastKept)].nextInBin = slot;
+    else
+        bin.firstKept = slot;
+    bin.lastKept = slot;
 
-    gated.push_back({meanSquare, lufs, fineHeads[fine]});
-    fineHeads[fine] = static_cast<std::int32_t>(gated.size() - 1);
-    fineSums[fine].add(meanSquare);
-    ++fineCounts[fine];
-    coarseSums[coarse].add(meanSquare);
-    ++coarseCounts[coarse];
+    for (auto* wide : {&mid[static_cast<std::size_t>(index / finePerMid)],
+                       &coarse[static_cast<std::size_t>(index / binsPerLu)]})
+    {
+        wide->sum.add(meanSquare);
+        ++wide->count;
+    }
 
-    lowestUsedBin = std::min(lowestUsedBin, bin);
-    highestUsedBin = std::max(highestUsedBin, bin);
+    lowestUsedBin = std::min(lowestUsedBin, index);
+    highestUsedBin = std::max(highestUsedBin, index);
 }
 
 bool GatingHistory::gatedLoudness(double& lufs) const noexcept
@@ -106,43 +135,62 @@ bool GatingHistory::gatedLoudness(double& lufs) const noexcept
 
     const double relativeGate = lufsOf(passedSum / double(passedCount)) - relativeGateLu;
     const int gateBin = fineBinOf(relativeGate);
+    const int gateMid = gateBin / finePerMid;
     const int gateCoarse = gateBin / binsPerLu;
 
     Sum sum;
-    std::int64_t count = 0;
+    double blocks = 0.0; // fractional once older blocks of the gate's bin are shared out
 
     // Every block in a bin above the gate's bin is louder than the gate.
-    for (auto c = static_cast<std::size_t>(gateCoarse + 1); c < coarseSums.size(); ++c)
+    auto addWide = [&](const WideBin& bin)
     {
-        sum.add(coarseSums[c].value);
-        sum.add(coarseSums[c].compensation);
-        count += coarseCounts[c];
+        sum.add(bin.sum.value);
+        sum.add(bin.sum.compensation);
+        blocks += double(bin.count);
+    };
+    for (auto c = static_cast<std::size_t>(gateCoarse + 1); c < coarse.size(); ++c)
+        addWide(coarse[c]);
+    for (auto m = static_cast<std::size_t>(gateMid + 1);
+         m < static_cast<std::size_t>((gateCoarse + 1) * midPerCoarse); ++m)
+        addWide(mid[m]);
+    for (auto f = static_cast<std::size_t>(gateBin + 1);
+         f < static_cast<std::size_t>((gateMid + 1) * finePerMid); ++f)
+    {
+        sum.add(fine[f].sum);
+        blocks += double(fine[f].count);
     }
 
-    const auto coarseEnd = static_cast<std::size_t>((gateCoarse + 1) * binsPerLu);
-    for (auto f = static_cast<std::size_t>(gateBin + 1); f < coarseEnd; ++f)
+    // The gate's own bin: each kept block is compared with the gate. Summed in arrival order, as
+    // the bin's total was, so that with no older blocks the difference below is exactly zero.
+    const auto& bin = fine[static_cast<std::size_t>(gateBin)];
+    double keptSum = 0.0;
+    std::uint32_t keptInBin = 0;
+    for (auto i = bin.firstKept; i >= 0;)
     {
-        sum.add(fineSums[f].value);
-        sum.add(fineSums[f].compensation);
-        count += fineCounts[f];
-    }
-
-    // The gate's own bin: each block is compared with the gate.
-    for (auto i = fineHeads[static_cast<std::size_t>(gateBin)]; i >= 0;)
-    {
-        const auto& block = gated[static_cast<std::size_t>(i)];
+        const auto& block = kept[static_cast<std::size_t>(i)];
+        keptSum += block.meanSquare;
+        ++keptInBin;
         if (block.lufs > relativeGate)
         {
             sum.add(block.meanSquare);
-            ++count;
+            blocks += 1.0;
         }
         i = block.nextInBin;
     }
 
-    if (count == 0)
+    // Older blocks of that bin: the share of the bin that lies above the gate.
+    if (const auto older = bin.count - keptInBin; older > 0)
+    {
+        const double upperEdge = absoluteGateLufs + double(gateBin + 1) / binsPerLu;
+        const double share = std::clamp((upperEdge - relativeGate) * binsPerLu, 0.0, 1.0);
+        sum.add(share * (bin.sum - keptSum));
+        blocks += share * double(older);
+    }
+
+    if (!(blocks > 0.0))
         return false;
 
-    lufs = lufsOf(sum.total() / double(count));
+    lufs = lufsOf(sum.total() / blocks);
     return true;
 }
 } // namespace velmora::analyzer

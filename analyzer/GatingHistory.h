@@ -6,43 +6,57 @@
 
 namespace velmora::analyzer
 {
-// The mean squares of the 400 ms gating blocks, oldest first, and the two-stage gated loudness
-// over all of them (absolute gate at -70 LUFS, relative gate 10 LU below the absolute-gated
-// loudness) at a cost that does not grow with the number of blocks.
+// The 400 ms gating blocks of a session and their two-stage gated loudness (absolute gate at
+// -70 LUFS, relative gate 10 LU below the absolute-gated loudness), in memory and at a readout
+// cost that do not grow with the session: a meter on a bus may run for days.
 //
-// Each block's level is computed once, on arrival, with lufsOf(); the gates compare exactly that
-// value. Blocks above the absolute gate are filed into narrow level bins (1/128 LU) that keep a
-// count and a compensated sum, grouped into 1 LU bins with the same totals. The absolute-gated sum
-// is kept in arrival order, so the relative gate is bit for bit what a pass over the history gives.
-// A readout then adds up the bins above the one holding the relative gate and compares only that
-// bin's blocks one by one; which blocks pass is decided exactly as by two passes over the history,
-// and only the order of summation differs.
+// Every block above the absolute gate is filed by its level into a fine bin (1/1024 LU) that keeps
+// a count and a sum; 1/32 LU and 1 LU bins keep the same totals, so a readout adds up the bins
+// above the relative gate in a bounded number of steps. The most recent hour of blocks is also
+// kept one by one, each linked into its fine bin in arrival order. The absolute-gated sum that
+// sets the relative gate is kept in arrival order, so the gate is bit for bit what a pass over
+// the history gives.
+//
+// Only the bin holding the relative gate needs more than its totals. Its kept blocks are compared
+// with the gate one by one. Its older blocks are known only by count and sum; they are counted in
+// proportion to the part of the bin that lies above the gate. While a session is shorter than the
+// kept hour the result is therefore exact up to the order of summation. Beyond that, the error
+// comes only from older blocks within 1/1024 LU of the gate: the result always lies between the
+// exact gated loudness with the gate moved to the lower and to the upper edge of its bin.
 class GatingHistory
 {
 public:
     static constexpr double absoluteGateLufs = -70.0;
     static constexpr double relativeGateLu = 10.0;
+    static constexpr int keptBlocks = 36000; // one hour of 100 ms steps
+    static constexpr int binsPerLu = 1024;
 
-    // Allocates the bins and room for `expectedBlocks`, and empties the history.
-    void prepare(std::size_t expectedBlocks);
+    // Allocates everything the history will ever use and empties it.
+    void prepare();
     // Empties the history without releasing memory.
     void clear() noexcept;
-    // Stores one gating block. Allocates only when more blocks arrive than prepare() made room for.
+    // Stores one gating block. Never allocates; does nothing before prepare().
     void append(double meanSquare) noexcept;
 
-    const std::vector<double>& meanSquares() const noexcept { return values; }
-    std::size_t size() const noexcept { return values.size(); }
-    bool empty() const noexcept { return values.empty(); }
+    // Blocks appended since the last clear, including those no longer kept one by one.
+    std::int64_t size() const noexcept { return appended; }
+    bool empty() const noexcept { return appended == 0; }
+
+    // The blocks kept one by one, oldest first: the last min(size(), keptBlocks).
+    std::size_t keptCount() const noexcept { return static_cast<std::size_t>(count); }
+    double keptMeanSquare(std::size_t index) const noexcept;
 
     // Writes the gated loudness and returns true, or returns false when no block passes both gates.
     bool gatedLoudness(double& lufs) const noexcept;
 
 private:
-    static constexpr int binsPerLu = 128;
     static constexpr int coarseBins = 96; // -70 to +26 LUFS; louder blocks share the top bin
+    static constexpr int midPerCoarse = 32;
+    static constexpr int finePerMid = binsPerLu / midPerCoarse;
+    static constexpr int midBins = coarseBins * midPerCoarse;
     static constexpr int fineBins = coarseBins * binsPerLu;
 
-    // Neumaier's compensated sum: bins gather hundreds of thousands of blocks over a long session.
+    // Neumaier's compensated sum: the wide bins gather millions of blocks over a long session.
     struct Sum
     {
         double value = 0.0;
@@ -52,8 +66,22 @@ private:
         double total() const noexcept { return value + compensation; }
     };
 
-    // A block above the absolute gate, linked to the previous arrival in the same fine bin.
-    struct GatedBlock
+    struct WideBin
+    {
+        Sum sum;
+        std::int64_t count = 0;
+    };
+
+    // All blocks ever filed here (a count of 2^32 would take 13 years at one level), plus the
+    // first and last of the kept blocks in the bin, -1 when there are none.
+    struct FineBin
+    {
+        double sum = 0.0;
+        std::uint32_t count = 0;
+        std::int32_t firstKept = -1, lastKept = -1;
+    };
+
+    struct KeptBlock
     {
         double meanSquare;
         double lufs;
@@ -61,13 +89,14 @@ private:
     };
 
     static int fineBinOf(double lufs) noexcept;
+    void forget(std::int32_t slot) noexcept;
 
-    std::vector<double> values;
-    std::vector<GatedBlock> gated;
+    std::vector<KeptBlock> kept; // a ring of keptBlocks slots
+    std::int32_t oldest = 0, count = 0;
+    std::int64_t appended = 0;
 
-    std::vector<Sum> fineSums, coarseSums;
-    std::vector<std::int64_t> fineCounts, coarseCounts;
-    std::vector<std::int32_t> fineHeads; // newest block of each fine bin, -1 when empty
+    std::vector<FineBin> fine;
+    std::vector<WideBin> mid, coarse;
     int lowestUsedBin = fineBins, highestUsedBin = -1;
 
     double passedSum = 0.0; // absolute-gated blocks, summed in arrival order

@@ -32,6 +32,12 @@ target_include_directories(velmora_juce INTERFACE
 target_compile_definitions(velmora_juce INTERFACE
   $<TARGET_PROPERTY:velmora_juce,COMPILE_DEFINITIONS>)
 set_target_properties(velmora_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Address and undefined-behaviour checks leave JUCE as the release build compiles it (so the
+# sanitizer build takes it from the compiler cache): instrumenting its unity files costs the
+# better part of an hour on two cores, and those runtimes work with uninstrumented libraries.
+if(VELMORA_SANITIZER AND NOT VELMORA_SANITIZER MATCHES "thread")
+  set_property(TARGET velmora_juce PROPERTY COMPILE_OPTIONS "")
+endif()
 
 # The system libraries JUCE's Linux platform layer needs at link time.
 find_package(PkgConfig REQUIRED)

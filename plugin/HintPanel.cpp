@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "policy/Verification.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -202,27 +204,21 @@ void VelmoraSondrelEditor::HintPanel::showVerification(const Readout& r, const P
 {
     setTitle("VERIFY");
 
-    const double loudness = r.integratedValid ? r.integratedLufs : r.shortTermLufs;
-    const double difference = loudness - p.targetLufs;
-    const double truePeak = r.truePeakMaxDbtp;
-
-    // Written so that a comparison with NaN fails the check instead of passing it.
-    const bool loudnessPasses = std::abs(difference) <= 0.5;
-    const bool truePeakPasses = truePeak <= p.ceilingDbtp + 0.1;
-    const bool aacRisk = truePeak > -1.0;
+    const auto v = velmora::policy::verify(r, p);
 
     char line[128];
     setRow(0, "LOUDNESS", false, true);
-    std::snprintf(line, sizeof(line), "%+.1f vs target \xC2\xB7 %s", difference,
-                  loudnessPasses ? "PASS" : "FAIL");
-    setRow(1, line, !loudnessPasses, false);
+    std::snprintf(line, sizeof(line), "%+.1f vs target \xC2\xB7 %s", v.loudnessDifferenceDb,
+                  v.loudnessPasses ? "PASS" : "FAIL");
+    setRow(1, line, !v.loudnessPasses, false);
 
     setRow(2, "TRUE PEAK", false, true);
-    std::snprintf(line, sizeof(line), "%.2f dBTP \xC2\xB7 %s", truePeak, truePeakPasses ? "PASS" : "FAIL");
-    setRow(3, line, !truePeakPasses, false);
+    std::snprintf(line, sizeof(line), "%.2f dBTP \xC2\xB7 %s", v.truePeakDbtp,
+                  v.truePeakPasses ? "PASS" : "FAIL");
+    setRow(3, line, !v.truePeakPasses, false);
 
     setRow(4, "AAC RISK", false, true);
-    setRow(5, aacRisk ? "TP over -1.0 dBTP" : "clear", aacRisk, false);
+    setRow(5, v.aacRisk ? "TP over -1.0 dBTP" : "clear", v.aacRisk, false);
 
     setRow(6, "CREST", false, true);
     std::snprintf(line, sizeof(line), "%.1f dB", r.crestDb);

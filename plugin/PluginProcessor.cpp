@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 using velmora::analyzer::Profile;
@@ -67,7 +68,14 @@ void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockS
 
     // At least one second of audio, in the precision the host will deliver. The host does not
     // call processBlock while preparing, so the audio-thread-only buffers may be resized here.
-    const int capacity = juce::jmax(static_cast<int>(std::ceil(sampleRate)), maximumBlockSize, 1);
+    // A rate or block size that is not a sensible positive number must neither overflow the
+    // conversion nor ask for gigabytes: a bad rate counts as the engine's fallback, and the buffer
+    // is capped; audio beyond it is counted as dropped if it ever has to wait.
+    constexpr double fallbackRate = 48000.0;
+    constexpr int maxDeferralFrames = 1 << 20;
+    const double rate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : fallbackRate;
+    const int oneSecond = static_cast<int>(std::min(std::ceil(rate), double(maxDeferralFrames)));
+    const int capacity = juce::jlimit(1, maxDeferralFrames, juce::jmax(oneSecond, maximumBlockSize));
     const bool doubles = getProcessingPrecision() == doublePrecision;
     deferredFloat.samples.setSize(2, doubles ? 0 : capacity);
     deferredDouble.samples.setSize(2, doubles ? capacity : 0);
@@ -82,10 +90,20 @@ void VelmoraSondrelProcessor::releaseResources() {}
 
 void VelmoraSondrelProcessor::reset()
 {
-    const juce::SpinLock::ScopedLockType lock(coreLock);
-    core.reset();
-    // Audio kept back from before the host's reset belongs to the past it just cleared.
-    discardDeferred.store(true, std::memory_order_release);
+    // Hosts may call this on the audio thread (a VST3 host's setProcessing(false) does), so it
+    // never waits for a reader: when the engine is busy, the next measured block performs the
+    // reset instead, exactly as a "reset" rise would.
+    if (coreLock.tryEnter())
+    {
+        core.reset();
+        coreLock.exit();
+        // Audio kept back from before the host's reset belongs to the past it just cleared.
+        discardDeferred.store(true, std::memory_order_release);
+    }
+    else
+    {
+        resetRequested.store(true, std::memory_order_release);
+    }
 }
 
 void VelmoraSondrelProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -203,7 +221,52 @@ void VelmoraSondrelProcessor::setStateInformation(const void* data, int sizeInBy
 
     if (auto xml = getXmlFromBinary(data, sizeInBytes))
         if (xml->hasTagName(apvts.state.getType()))
-            apvts.replaceState(juce::ValueTree::fromXml(*xml));
+            apvts.replaceState(restoredState(*xml));
+}
+
+// A saved state comes from a project file that may be old, hand-edited or damaged. Only what is
+// well formed is taken: for each parameter the first "PARAM" entry with its id, if its value is a
+// finite number within the parameter's range (snapped as the parameter would snap it); anything
+// else, and a parameter with no entry, falls back to the parameter's default. Unknown entries and
+// attributes are left behind, so a restored tree always holds exactly one valid entry per parameter.
+juce::ValueTree VelmoraSondrelProcessor::restoredState(const juce::XmlElement& xml) const
+{
+    auto valueFrom = [](const juce::RangedAudioParameter& param, const juce::XmlElement* entry)
+    {
+        const float fallback = param.convertFrom0to1(param.getDefaultValue());
+        if (entry == nullptr)
+            return fallback;
+
+        const auto text = entry->getStringAttribute("value").trim();
+        auto cursor = text.getCharPointer();
+        if (cursor.isEmpty())
+            return fallback;
+        const double value = juce::CharacterFunctions::readDoubleValue(cursor);
+        const auto& range = param.getNormalisableRange();
+        if (!cursor.isEmpty() || !std::isfinite(value) || value < range.start || value > range.end)
+            return fallback;
+        return param.convertFrom0to1(param.convertTo0to1(static_cast<float>(value)));
+    };
+
+    juce::ValueTree state(apvts.state.getType());
+    for (auto* p : getParameters())
+    {
+        const auto* param = dynamic_cast<const juce::RangedAudioParameter*>(p);
+        if (param == nullptr)
+            continue;
+
+        const juce::XmlElement* entry = nullptr;
+        for (const auto* child : xml.getChildWithTagNameIterator("PARAM"))
+            if (child->getStringAttribute("id") == param->getParameterID())
+            {
+                entry = child;
+                break;
+            }
+
+        state.appendChild({"PARAM", {{"id", param->getParameterID()}, {"value", valueFrom(*param, entry)}}},
+                          nullptr);
+    }
+    return state;
 }
 
 Readout VelmoraSondrelProcessor::readout()

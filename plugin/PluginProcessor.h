@@ -70,6 +70,9 @@ private:
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int, bool) override {}
 
+    // The parameter tree to restore from a saved state whose root tag matched.
+    juce::ValueTree restoredState(const juce::XmlElement& xml) const;
+
     // Copies the chosen profile into the engine when it changed; the caller holds coreLock.
     void syncProfile();
 

@@ -6,7 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELMORA_BUILD_DIR:-$root/build}"
 
-"$root/scripts/build.sh"
+# Only what the main job needs: the plug-in and the analyzer (the test command builds the rest).
+"$root/scripts/build.sh" VelmoraSondrel_VST3 sondrel-analyze
 cmake --install "$build" >/dev/null
 echo "Installed the plug-in: $HOME/.vst3/Velmora Sondrel.vst3"
 echo

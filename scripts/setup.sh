@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev
   libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core)
 
 missing=()

@@ -7,13 +7,6 @@ build="${VELMORA_BUILD_DIR:-$root/build}"
 
 "$root/scripts/build.sh"
 
-# The concurrency test, built and run again with ThreadSanitizer (JUCE included).
-tsan="$build-tsan"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \
-  -DVELMORA_BUILD_BENCH=OFF -DVELMORA_TEST_SUITES=plugin >/dev/null
-cmake --build "$tsan" --target concurrency_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure
-
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
@@ -26,6 +19,24 @@ if [ -z "${DISPLAY:-}" ]; then
   rm -f "$fifo"
   export DISPLAY=":$display_number"
 fi
+
+# The concurrency test, built and run again with ThreadSanitizer (JUCE included).
+tsan="$build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \
+  -DVELMORA_BUILD_BENCH=OFF -DVELMORA_TEST_SUITES=plugin >/dev/null
+cmake --build "$tsan" --target concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer: memory errors,
+# leaks and undefined behaviour stop the run. Release flags, so JUCE comes from the cache.
+asan="$build-asan"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELMORA_SANITIZER="address,undefined" -DVELMORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$asan"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1" \
+  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp" \
+  ctest --test-dir "$asan" --output-on-failure -j2
 
 # Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2

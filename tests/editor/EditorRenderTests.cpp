@@ -34,6 +34,17 @@ void writePng(const juce::Image& image, const juce::String& name)
     ASSERT_TRUE(out.openedOk());
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
 }
+
+// Three seconds of ticks with audio between them, so the traces have a history to draw.
+void playThreeSeconds(VelmoraSondrelProcessor& processor, VelmoraSondrelEditor& editor)
+{
+    editortest::TestSignal signal;
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        editortest::feed(processor, 0.05, &signal);
+        editor.timerCallback();
+    }
+}
 } // namespace
 
 TEST(EditorRender, RendersTheWindowAfterRealAudio)
@@ -41,14 +52,7 @@ TEST(EditorRender, RendersTheWindowAfterRealAudio)
     VelmoraSondrelProcessor processor;
     processor.prepareToPlay(editortest::sampleRate, editortest::blockSize);
     VelmoraSondrelEditor editor(processor);
-
-    // Three seconds of ticks with audio between them, so the traces have a history to draw.
-    editortest::TestSignal signal;
-    for (int tick = 0; tick < 60; ++tick)
-    {
-        editortest::feed(processor, 0.05, &signal);
-        editor.timerCallback();
-    }
+    playThreeSeconds(processor, editor);
     P::bandRow(editor).mouseMove(editortest::mouseAt(P::bandRow(editor), 100.0f, 40.0f));
 
     const auto image = editortest::render(editor);
@@ -61,4 +65,26 @@ TEST(EditorRender, RendersTheWindowAfterRealAudio)
     editor.timerCallback();
     writePng(editortest::render(editor), "editor-result.png");
     EXPECT_TRUE(renderDir().getChildFile("editor-result.png").existsAsFile());
+}
+
+// The same window at twice the display scale, as on a high-density screen: the real editor's
+// layout, painted through a scaled context rather than enlarged pixels.
+TEST(EditorRender, RendersTheWindowAtTwiceTheScale)
+{
+    VelmoraSondrelProcessor processor;
+    processor.prepareToPlay(editortest::sampleRate, editortest::blockSize);
+    VelmoraSondrelEditor editor(processor);
+    playThreeSeconds(processor, editor);
+
+    juce::Image image(juce::Image::ARGB, editor.getWidth() * 2, editor.getHeight() * 2, true);
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        editor.paintEntireComponent(g, true);
+    }
+    writePng(image, "editor-source@2x.png");
+
+    const auto meters = P::meters(editor).getBounds() * 2;
+    const auto once = amberPixels(editortest::render(editor), P::meters(editor).getBounds());
+    EXPECT_GT(amberPixels(image, meters), 3 * once); // about four times the pixels at twice the scale
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/MessagePump.h"
 #include "EditorProbe.h"
 #include "PluginProcessor.h"
 
@@ -7,22 +8,9 @@
 #include <functional>
 #include <memory>
 
-namespace juce::detail
-{
-// JUCE's own single-step dispatcher; the build forbids modal loops, so the tests pump with this.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace editortest
 {
-// Delivers pending messages (asynchronous attachment updates, repaints) for about ms milliseconds.
-inline void pumpMessages(int ms = 50)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::detail::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
+using velmora::test::pumpMessages;
 
 // Counts repaint requests: a component with a cached image reports every invalidation to it
 // first, so this sees each repaint() without a window or a peer.

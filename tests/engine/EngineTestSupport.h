@@ -30,7 +30,15 @@ struct AnalyzerCoreProbe
     double blockPeak() const { return core.blockPeak; }
     double blockTruePeak() const { return core.blockTruePeak; }
 
-    const std::vector<double>& history() const { return core.history.meanSquares(); }
+    // The gating blocks kept one by one (all of them in sessions shorter than an hour), oldest first.
+    std::vector<double> history() const
+    {
+        std::vector<double> blocks(core.history.keptCount());
+        for (size_t i = 0; i < blocks.size(); ++i)
+            blocks[i] = core.history.keptMeanSquare(i);
+        return blocks;
+    }
+    std::int64_t historySize() const { return core.history.size(); }
     // Appends gating blocks through the engine's own append step, as pushHop() does.
     void appendHistory(double meanSquare, size_t count = 1)
     {

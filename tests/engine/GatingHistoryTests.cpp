@@ -1,11 +1,15 @@
 #include "EngineTestSupport.h"
 
+#include "../common/CountingAllocator.h"
+
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <random>
 
 using velmora::analyzer::AnalyzerCore;
 using velmora::analyzer::AnalyzerCoreProbe;
+using velmora::analyzer::GatingHistory;
 
 namespace
 {
@@ -176,6 +180,13 @@ std::ostream& operator<<(std::ostream& os, const HistoryCase& c)
     return os << c.name;
 }
 
+// Exact up to the order of summation while every block is still kept one by one; beyond that the
+// older blocks in the gate's own fine bin are shared out, which realistic material never notices.
+double toleranceFor(size_t blocks)
+{
+    return blocks <= size_t(GatingHistory::keptBlocks) ? 1e-9 : 1e-3;
+}
+
 class GatedLoudness : public ::testing::TestWithParam<HistoryCase>
 {
 };
@@ -194,7 +205,7 @@ TEST_P(GatedLoudness, MatchesTheTwoPassDefinition)
     const auto expected = twoPass(history);
     const auto r = core->readout();
     ASSERT_EQ(r.integratedValid, expected.valid);
-    EXPECT_NEAR(r.integratedLufs, expected.lufs, 1e-9);
+    EXPECT_NEAR(r.integratedLufs, expected.lufs, toleranceFor(history.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,4 +344,118 @@ TEST(GatedLoudness, MeasuredAudioMatchesTheTwoPassDefinition)
     const auto expected = twoPass(history);
     ASSERT_TRUE(expected.valid);
     EXPECT_NEAR(core->readout().integratedLufs, expected.lufs, 1e-9);
+}
+
+// A meter left running on a bus: more than a day of programme blocks. Once prepared, neither the
+// appends nor the readouts allocate, so memory is what prepare() took, whatever the session length;
+// the gated loudness stays within 0.001 LU of the two passes over the whole day.
+TEST(GatedLoudness, ADayAndMoreAllocatesNothingAndStaysAccurate)
+{
+    auto core = std::make_unique<AnalyzerCore>();
+    std::size_t preparedBytes = 0;
+    {
+        velmora::test::AllocationCounter counter;
+        core->prepare(48000.0);
+        preparedBytes = counter.bytes();
+    }
+    EXPECT_LT(preparedBytes, std::size_t(5) << 20);
+
+    AnalyzerCoreProbe probe{*core};
+    const auto history = programme(25 * 36000, 61); // 25 hours of 100 ms steps
+    constexpr size_t checkpoint = 5 * 36000;        // every five hours
+    std::vector<double> readings(history.size() / checkpoint);
+    long allocations = 0;
+    {
+        velmora::test::AllocationCounter counter;
+        for (size_t b = 0; b < history.size(); ++b)
+        {
+            probe.appendHistory(history[b]);
+            if (b % 600 == 0) // a readout a minute, as an open window would do far more often
+                (void)core->readout();
+            if ((b + 1) % checkpoint == 0)
+                readings[b / checkpoint] = core->readout().integratedLufs;
+        }
+        allocations = counter.allocations();
+    }
+    EXPECT_EQ(allocations, 0);
+
+    double worst = 0.0;
+    for (size_t i = 0; i < readings.size(); ++i)
+    {
+        const auto expected =
+            twoPass({history.begin(), history.begin() + std::ptrdiff_t((i + 1) * checkpoint)});
+        worst = std::max(worst, std::abs(readings[i] - expected.lufs));
+    }
+    std::cout << "25 hours: worst deviation " << worst << " LU, memory " << preparedBytes << " bytes\n";
+    EXPECT_EQ(probe.historySize(), std::int64_t(history.size()));
+    EXPECT_EQ(probe.history().size(), size_t(GatingHistory::keptBlocks));
+    EXPECT_DOUBLE_EQ(probe.history().back(), history.back());
+    EXPECT_LT(worst, 1e-3);
+}
+
+namespace
+{
+// The fine bin a level is filed into: 1/1024 LU steps from the absolute gate up.
+long fineBin(double level)
+{
+    return long(std::floor((level + 70.0) * GatingHistory::binsPerLu));
+}
+
+// Gated loudness of the blocks above -70 whose fine bin is at least `lowestBin`.
+double loudnessFromBin(const std::vector<double>& history, long lowestBin)
+{
+    double sum = 0.0;
+    long count = 0;
+    for (const double z : history)
+        if (lufs(z) > -70.0 && fineBin(lufs(z)) >= lowestBin)
+        {
+            sum += z;
+            ++count;
+        }
+    return lufs(sum / double(count));
+}
+} // namespace
+
+// The worst case of the sharing-out: hours of blocks crowded into the fine bin that holds the
+// relative gate, half of them on each side of it. Whatever the crowding, the result lies between
+// the exact gated loudness with the gate moved to the lower and to the upper edge of its bin.
+TEST(GatedLoudness, CrowdedGateStaysWithinItsBinBounds)
+{
+    for (const double spread : {0.0, 2e-4, 5e-3})
+    {
+        // Loud blocks at -10 LUFS and quiet ones tuned to land on the gate they produce.
+        double quiet = -23.0;
+        for (int i = 0; i < 60; ++i)
+            quiet = 10.0 * std::log10(0.5 * (0.1 + std::pow(10.0, quiet / 10.0))) - 10.0;
+
+        std::mt19937 random(71);
+        std::uniform_real_distribution<double> jitter(-spread, spread);
+        std::vector<double> history;
+        for (int b = 0; b < 3 * GatingHistory::keptBlocks; ++b)
+            history.push_back(meanSquareFor(b % 2 == 0 ? -10.0 - 0.691 : quiet - 0.691 + jitter(random)));
+
+        auto core = std::make_unique<AnalyzerCore>();
+        core->prepare(48000.0);
+        AnalyzerCoreProbe probe{*core};
+        for (const double z : history)
+            probe.appendHistory(z);
+
+        const long gateBin = fineBin(relativeGate(history));
+        const double lowest = loudnessFromBin(history, gateBin);
+        const double highest = loudnessFromBin(history, gateBin + 1);
+        const double result = core->readout().integratedLufs;
+        const double exact = twoPass(history).lufs;
+
+        SCOPED_TRACE(spread);
+        std::cout << "crowded gate, spread " << spread << " LU: error " << result - exact
+                  << " LU, bin bounds " << lowest - exact << " .. " << highest - exact << " LU\n";
+        EXPECT_GE(result, lowest - 1e-9);
+        EXPECT_LE(result, highest + 1e-9);
+        EXPECT_NEAR(result, exact, highest - lowest + 1e-9);
+        // The crowding is real: a third or more of all blocks sit in that one bin.
+        if (spread < 1e-3)
+        {
+            EXPECT_GT(highest - lowest, 1.0);
+        }
+    }
 }

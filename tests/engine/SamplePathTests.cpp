@@ -77,16 +77,16 @@ TEST(BlockTiming, OneCallMayFinishSeveralBlocks)
     EXPECT_EQ(probe.history().size(), 7u);
 }
 
-TEST(BlockTiming, PrepareReservesAnHourOfHistoryAndResetKeepsIt)
+TEST(BlockTiming, ResetEmptiesTheHistory)
 {
     auto core = preparedCore();
     AnalyzerCoreProbe probe{core};
-    EXPECT_GE(probe.history().capacity(), 36000u);
 
     feedSilence(core, 48000);
+    ASSERT_EQ(probe.historySize(), 7);
     core.reset();
+    EXPECT_EQ(probe.historySize(), 0);
     EXPECT_TRUE(probe.history().empty());
-    EXPECT_GE(probe.history().capacity(), 36000u);
 }
 
 TEST(BlockTiming, CallsThatCannotBeMeasuredChangeNothing)

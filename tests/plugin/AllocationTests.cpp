@@ -1,54 +1,10 @@
-// Once prepared, neither the audio path nor the reader allocates: every operator new in this
-// binary is counted while the counter is armed.
+// Once prepared, neither the audio path nor the reader allocates.
 #include "PluginProcessor.h"
 #include "TestSignal.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-// Only the thread under test counts: JUCE's own helper threads may allocate meanwhile.
-thread_local bool armed = false;
-std::atomic<long> allocations{0};
-
-void* countedAlloc(std::size_t size)
-{
-    if (armed)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAlloc(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAlloc(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "../common/CountingAllocator.h"
 
 template <typename Sample> static void expectNoAllocation(juce::AudioProcessor::ProcessingPrecision precision)
 {
@@ -58,8 +14,7 @@ template <typename Sample> static void expectNoAllocation(juce::AudioProcessor::
     juce::AudioBuffer<Sample> buffer(2, 512);
     juce::MidiBuffer midi;
 
-    allocations = 0;
-    armed = true;
+    velmora::test::AllocationCounter counter;
     // Two minutes: many blocks, spectrum frames and gating entries, with readouts in between.
     for (long frame = 0; frame < 48000L * 120; frame += 512)
     {
@@ -75,9 +30,8 @@ template <typename Sample> static void expectNoAllocation(juce::AudioProcessor::
             (void)processor.readout();
     }
     const auto r = processor.readout();
-    armed = false;
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counter.allocations(), 0);
     EXPECT_TRUE(r.integratedValid);
 }
 

@@ -3,7 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "../common/X11Host.h"
+
 #include <memory>
 
 namespace
@@ -47,22 +48,7 @@ protected:
     static inline std::unique_ptr<juce::PluginDescription> description;
 };
 
-// A host process owns its X connection's error policy: JUCE leaves Xlib's default handler (which
-// exits on any error, even harmless ones on a display without a window manager) to the host when
-// it is not itself the application. Do what hosts do, before the first window opens.
-void actAsAHostTowardsX11()
-{
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-    using InitThreads = int (*)();
-    using ErrorHandler = int (*)(void*, void*);
-    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
-    if (auto init = reinterpret_cast<InitThreads>(dlsym(x11, "XInitThreads")))
-        init();
-    if (auto setHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")))
-        setHandler([](void*, void*) { return 0; });
-}
+using velmora::test::actAsAHostTowardsX11;
 
 using Layout = juce::AudioProcessor::BusesLayout;
 
@@ -243,6 +229,111 @@ TEST_F(HostedPlugin, StateRestoresModeAndProfileAndIgnoresForeignBytes)
     EXPECT_EQ(profile->getValue(), 1.0f);
 }
 
+namespace
+{
+// A component state wrapped the way JUCE's VST3 hosting keeps a plug-in's state in a project.
+juce::MemoryBlock hostStateFor(const juce::String& componentXml)
+{
+    juce::MemoryBlock component;
+    auto xml = juce::parseXML(componentXml);
+    EXPECT_NE(xml, nullptr) << componentXml;
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary(*xml, component);
+
+    juce::XmlElement head("VST3PluginState");
+    head.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(head, wrapped);
+    return wrapped;
+}
+
+juce::String param(const char* id, const char* value)
+{
+    return juce::String("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
+}
+
+struct StateCase
+{
+    const char* name;
+    juce::String params;
+    float mode, profile; // normalised values the host must read back
+};
+
+std::ostream& operator<<(std::ostream& os, const StateCase& c)
+{
+    return os << c.name;
+}
+
+juce::String manyForeignEntries()
+{
+    juce::String entries;
+    for (int i = 0; i < 20000; ++i)
+        entries << "<PARAM id=\"x" << i << "\" value=\"" << i << "\"/><Junk a=\"" << i << "\">text</Junk>";
+    return entries;
+}
+
+// Defaults are mode Source (0) and profile Studio (0); every case starts from Result and Reel.
+const StateCase stateCases[] = {
+    {"WellFormed", param("mode", "1") + param("profile", "1") + param("reset", "0"), 1.0f, 1.0f},
+    {"NotANumber", param("mode", "nan") + param("profile", "1"), 0.0f, 1.0f},
+    {"Infinite", param("mode", "1") + param("profile", "inf"), 1.0f, 0.0f},
+    {"OutOfRange", param("mode", "7") + param("profile", "-1"), 0.0f, 0.0f},
+    {"Huge", param("mode", "1e300") + param("profile", "1"), 0.0f, 1.0f},
+    {"Text", param("mode", "Result") + param("profile", "1abc"), 0.0f, 0.0f},
+    {"Empty", param("mode", "") + param("profile", " 1 "), 0.0f, 1.0f},
+    {"BetweenChoices", param("mode", "0.6") + param("profile", "0.4"), 1.0f, 0.0f},
+    {"Missing", param("profile", "1"), 0.0f, 1.0f},
+    {"NoEntries", "", 0.0f, 0.0f},
+    {"DuplicatedFirstWins", param("mode", "1") + param("mode", "0") + param("profile", "1"), 1.0f, 1.0f},
+    {"ExtraAttributes",
+     "<PARAM id=\"mode\" value=\"1\" colour=\"red\" value2=\"0\"/>" + param("profile", "1"), 1.0f, 1.0f},
+    {"NoValueAttribute", "<PARAM id=\"mode\"/>" + param("profile", "1"), 0.0f, 1.0f},
+    {"ForeignChildren", "<Other id=\"mode\" value=\"1\"/>" + param("profile", "1"), 0.0f, 1.0f},
+    {"HugeDocument", manyForeignEntries() + param("mode", "1") + param("profile", "1"), 1.0f, 1.0f},
+};
+
+class HostedPluginState : public HostedPlugin, public testing::WithParamInterface<StateCase>
+{
+};
+} // namespace
+
+// Odd contents under the right root tag, through the host's own state call: nothing crashes,
+// every parameter ends in range, and what is not a valid value falls back to the default.
+TEST_P(HostedPluginState, RestoresOnlyWellFormedValues)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    auto* mode = findParameter(*plugin, "Mode");
+    auto* profile = findParameter(*plugin, "Profile");
+    auto* reset = findParameter(*plugin, "Reset");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_NE(reset, nullptr);
+    mode->setValueNotifyingHost(1.0f);
+    profile->setValueNotifyingHost(1.0f);
+
+    const auto state = hostStateFor("<VelmoraAnalyzer>" + GetParam().params + "</VelmoraAnalyzer>");
+    plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    EXPECT_EQ(mode->getValue(), GetParam().mode);
+    EXPECT_EQ(profile->getValue(), GetParam().profile);
+    EXPECT_EQ(reset->getValue(), 0.0f);
+
+    // What the plug-in saves afterwards is its clean tree: one entry per parameter.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation(saved);
+    auto head = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(head, nullptr);
+    juce::MemoryBlock component;
+    ASSERT_TRUE(component.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText()));
+    juce::String text(static_cast<const char*>(component.getData()), component.getSize());
+    EXPECT_EQ(text.indexOf("colour"), -1);
+    EXPECT_EQ(text.indexOf("x19999"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OddStates, HostedPluginState, testing::ValuesIn(stateCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
 TEST_F(HostedPlugin, HasNoLatencyNoTailAndOneProgram)
 {
     auto plugin = load();
@@ -250,13 +341,11 @@ TEST_F(HostedPlugin, HasNoLatencyNoTailAndOneProgram)
     plugin->prepareToPlay(44100.0, 256);
     EXPECT_EQ(plugin->getLatencySamples(), 0);
     EXPECT_EQ(plugin->getTailLengthSeconds(), 0.0);
-    // The processor has a single program "Default"; the VST3 client publishes no program-change
-    // parameter for a single program, so a host sees at most that one.
-    ASSERT_LE(plugin->getNumPrograms(), 1);
-    if (plugin->getNumPrograms() == 1)
-    {
-        EXPECT_EQ(plugin->getProgramName(0), "Default");
-    }
+    // The processor has a single program "Default". JUCE's VST3 client publishes a program list
+    // only for more than one program, so a host sees none: no program to choose, nothing to name.
+    EXPECT_EQ(plugin->getNumPrograms(), 0);
+    EXPECT_EQ(plugin->getCurrentProgram(), 0);
+    EXPECT_EQ(plugin->getProgramName(0), "");
     plugin->releaseResources();
 }
 

@@ -255,6 +255,64 @@ TEST_F(Processor, HostResetDiscardsWhatWasKeptBeforeIt)
     EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.125), 0.01);
 }
 
+// A host may reset on its audio thread while the window reads the engine: the call must return
+// at once (with a waiting lock this very test would hang, the reader being this thread), and the
+// reset still happens before the next measured audio, dropping what was kept before it.
+TEST_F(Processor, HostResetNeverWaitsForAReader)
+{
+    play(0.9, 0.5);
+    auto& lock = ProcessorProbe::engineLock(processor);
+    {
+        const juce::SpinLock::ScopedLockType reader(lock);
+        play(0.5, 0.2);
+        processor.reset();
+        play(0.25, 0.2); // kept after the reset: measured after it
+    }
+    play(0.125, 0.1);
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.25), 0.01);
+    EXPECT_EQ(processor.framesDropped(), 0);
+}
+
+// Rates and block sizes no host should send: nothing undefined, no gigabyte buffers, and the
+// processor still passes audio and measures it.
+TEST(ProcessorLifecycle, PrepareAbsorbsNonsenseRatesAndBlockSizes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Bad rates measure as 48 kHz; absurdly high ones are taken at their word (no 100 ms block
+    // ever closes), which must still pass audio and answer readouts.
+    const struct
+    {
+        double sampleRate;
+        int blockSize;
+        bool measures;
+    } cases[] = {{nan, 512, true},    {inf, 512, true},  {-48000.0, 512, true}, {0.0, 0, true},
+                 {1e300, 512, false}, {2e9, 512, false}, {48000.0, -5, true},   {48000.0, 1 << 30, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, " << c.blockSize << " frames");
+        VelmoraSondrelProcessor processor;
+        processor.prepareToPlay(c.sampleRate, c.blockSize);
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 20; ++block) // 10240 frames: two 100 ms blocks at 48 kHz
+        {
+            buffer.clear();
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(0, i, 0.5f);
+            processor.processBlock(buffer, midi);
+            ASSERT_EQ(buffer.getSample(0, 511), 0.5f);
+            ASSERT_EQ(buffer.getSample(1, 511), 0.0f);
+        }
+        const auto r = processor.readout();
+        if (c.measures)
+            EXPECT_NEAR(r.samplePeakMaxDbfs, db(0.5), 0.01);
+        else
+            EXPECT_FALSE(r.integratedValid);
+    }
+}
+
 TEST_F(Processor, OnlyAFullDeferralBufferDropsAudio)
 {
     auto& lock = ProcessorProbe::engineLock(processor);

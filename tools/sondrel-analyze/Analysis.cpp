@@ -2,10 +2,72 @@
 
 #include "policy/Translate.h"
 
+#include <cmath>
+
 namespace sondrel
 {
-bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, const BlockHook& afterBlock,
-             Analysis& result, std::string& reason)
+namespace
+{
+// Where the true-peak maximum lies. The engine keeps no time, but its 3 s window does: read at
+// the end of every 30th block of 100 ms, each reading covers the 30 blocks since the one before,
+// so the first span whose peak equals the final maximum holds it. Within that span the curve
+// point with the highest sample peak places it to about 100 ms.
+class PeakLocator
+{
+public:
+    PeakLocator(double sampleRate, bool enabled)
+        : span(enabled ? 30 * std::max<juce::int64>(1, std::llround(0.1 * sampleRate)) : 0)
+        , next(span)
+    {
+    }
+
+    // Frames that may be processed before the next reading is due.
+    juce::int64 framesUntilReading(juce::int64 done) const { return span > 0 ? next - done : INT64_MAX; }
+
+    void afterBlock(juce::int64 done, VelmoraSondrelProcessor& processor)
+    {
+        if (span > 0 && done == next)
+        {
+            spanPeaks.push_back(processor.readout().truePeakShortDbtp);
+            next += span;
+        }
+    }
+
+    double locate(double truePeakMaxDbtp, const LoudnessCurves& curves, juce::int64 total,
+                  double sampleRate) const
+    {
+        if (span == 0 || total <= 0)
+            return -1.0;
+        size_t k = 0;
+        while (k < spanPeaks.size() && spanPeaks[k] < truePeakMaxDbtp)
+            ++k;
+        const auto first = static_cast<juce::int64>(k) * span;
+        const double start = static_cast<double>(first) / sampleRate;
+        const double end = static_cast<double>(std::min(total, first + span)) / sampleRate;
+
+        const double step = curves.secondsPerPoint;
+        double best = -1.0, bestSeconds = 0.5 * (start + end);
+        for (size_t j = 0; j < curves.samplePeak.size(); ++j)
+        {
+            const double t = (static_cast<double>(j) + 0.5) * step;
+            if (t >= start && t < end && curves.samplePeak[j] > best)
+            {
+                best = curves.samplePeak[j];
+                bestSeconds = t;
+            }
+        }
+        return bestSeconds;
+    }
+
+private:
+    juce::int64 span; // frames between readings; 0 when not locating
+    juce::int64 next;
+    std::vector<double> spanPeaks;
+};
+} // namespace
+
+bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, bool locatePeak,
+             const BlockHook& afterBlock, Analysis& result, std::string& reason)
 {
     const int channels = source.channels();
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -18,31 +80,58 @@ bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, 
         return false;
     }
 
-    processor.setRateAndBufferSizeDetails(source.sampleRate(), blockSize);
-    processor.prepareToPlay(source.sampleRate(), blockSize);
+    const double rate = source.sampleRate();
+    processor.setRateAndBufferSizeDetails(rate, blockSize);
+    processor.prepareToPlay(rate, blockSize);
+
+    LoudnessMeter meter;
+    meter.prepare(rate);
+    PeakLocator locator(rate, locatePeak);
 
     juce::AudioBuffer<float> buffer(channels, blockSize);
     juce::MidiBuffer midi;
-    const juce::int64 total = source.frames();
-    for (juce::int64 done = 0; done < total;)
+    juce::int64 total = source.frames();
+    juce::int64 done = 0;
+    while (done < total)
     {
-        const int count = static_cast<int>(std::min<juce::int64>(blockSize, total - done));
+        const int count = static_cast<int>(
+            std::min({static_cast<juce::int64>(blockSize), total - done, locator.framesUntilReading(done)}));
         buffer.setSize(channels, count, false, false, true);
-        if (!source.read(buffer, done, count))
+        const int got = source.read(buffer, done, count);
+        if (got < 0)
         {
             reason = "read error at frame " + std::to_string(done);
             processor.releaseResources();
             return false;
         }
+        if (got == 0)
+            break; // a cut-short file ends here
+        buffer.setSize(channels, got, true, false, true);
+
+        {
+            // The K-weighting's state decays into denormals after a loud passage.
+            juce::ScopedNoDenormals noDenormals;
+            const float* left = buffer.getReadPointer(0);
+            meter.process(left, channels > 1 ? buffer.getReadPointer(1) : left, got);
+        }
         processor.processBlock(buffer, midi);
-        done += count;
+        done += got;
+        locator.afterBlock(done, processor);
         if (afterBlock)
             afterBlock(done);
+        if (got < count)
+            break;
     }
+    total = done;
 
     result.readout = processor.readout();
     result.profile = processor.activeProfile();
     result.chain = velmora::policy::translate(result.readout, result.profile);
+    result.report = meter.report();
+    result.curves = meter.curves();
+    result.framesRead = total;
+    result.claimedFrames = source.claimedFrames();
+    result.truePeakSeconds = locator.locate(result.readout.truePeakMaxDbtp, result.curves, total, rate);
     processor.releaseResources();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoudnessReport.h"
 #include "Source.h"
 
 #include "PluginProcessor.h"
@@ -14,13 +15,21 @@ struct Analysis
     velmora::analyzer::Readout readout{};
     velmora::analyzer::Profile profile{};
     velmora::policy::ChainSettings chain{};
+
+    LoudnessReport report{};
+    LoudnessCurves curves{};
+    juce::int64 framesRead = 0;    // frames analysed
+    juce::int64 claimedFrames = 0; // frames the file's header promises
+    double truePeakSeconds = -1.0; // where the true-peak maximum lies; -1 when not tracked
 };
 
 // Called after every processed block with the frames measured so far.
 using BlockHook = std::function<void(juce::int64 framesDone)>;
 
 // Runs the source through the real processor, as a host would: prepared at the source's own
-// rate, fed in host-sized blocks, mono sources as a mono input.
-bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, const BlockHook& afterBlock,
-             Analysis& result, std::string& reason);
+// rate, fed in host-sized blocks, mono sources as a mono input. The loudness report is measured
+// from the same samples beside it. With `locatePeak`, the time of the true-peak maximum is found
+// as well (for the plot).
+bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, bool locatePeak,
+             const BlockHook& afterBlock, Analysis& result, std::string& reason);
 } // namespace sondrel

@@ -1,95 +1,183 @@
 // sondrel-analyze: runs audio files (or a built-in demo signal) through the plug-in's own
-// processor, as a host would, and prints the measurements and the chain suggestion.
+// processor, as a host would, and prints the measurements, the loudness report and the chain
+// suggestion.
 #include "Analysis.h"
 #include "Options.h"
+#include "Plot.h"
 #include "Report.h"
 #include "Snapshot.h"
 #include "Source.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-// Shows progress on standard error for long inputs, only when a person is watching.
+enum Status
+{
+    ok = 0,
+    failed = 1,      // could not be analysed, or was cut short
+    checkFailed = 3, // analysed, but failed --check
+};
+
+// What one input gives: its report for standard output, its messages for standard error.
+struct Outcome
+{
+    std::string out;
+    std::string err;
+    int status = ok;
+};
+
+// Batch progress on standard error, only when a person is watching and the batch takes more
+// than a moment. Jobs add the frames they measure; the main thread draws the line.
 class Progress
 {
 public:
-    Progress(const std::string& name, juce::int64 totalFrames, double rate)
-        : label(name)
-        , total(totalFrames)
-        , enabled(isatty(STDERR_FILENO) != 0 && totalFrames > static_cast<juce::int64>(rate * 60.0))
+    explicit Progress(size_t files)
+        : fileCount(files)
+        , enabled(isatty(STDERR_FILENO) != 0)
     {
     }
 
-    ~Progress()
-    {
-        if (enabled && shown >= 0)
-            std::fprintf(stderr, "\r\033[K");
-    }
+    void addTotal(juce::int64 frames) { total += frames; }
+    void addDone(juce::int64 frames) { done += frames; }
+    void fileFinished() { ++finished; }
 
-    void update(juce::int64 done)
+    void draw()
     {
-        if (!enabled || total <= 0)
+        if (!enabled || juce::Time::getMillisecondCounter() - started < 1000)
             return;
-        const int percent = static_cast<int>(100 * done / total);
-        if (percent == shown)
-            return;
-        shown = percent;
-        std::fprintf(stderr, "\r%s: %d %%", label.c_str(), percent);
+        const auto t = total.load();
+        const int percent = t > 0 ? static_cast<int>(100 * done.load() / t) : 0;
+        std::fprintf(stderr, "\rsondrel-analyze: %zu of %zu files, %d %%", finished.load(), fileCount,
+                     percent);
         std::fflush(stderr);
+        shown = true;
+    }
+
+    // Clears the line before anything else is printed.
+    void clear()
+    {
+        if (shown)
+            std::fprintf(stderr, "\r\033[K");
+        shown = false;
     }
 
 private:
-    std::string label;
-    juce::int64 total;
+    size_t fileCount;
     bool enabled;
-    int shown = -1;
+    bool shown = false;
+    juce::uint32 started = juce::Time::getMillisecondCounter();
+    std::atomic<juce::int64> total{0}, done{0};
+    std::atomic<size_t> finished{0};
 };
 
-bool analyseOne(const std::string& name, sondrel::Source& source, const sondrel::Options& options)
+// The plot's graphics and fonts are used by one job at a time.
+std::mutex guiMutex;
+
+Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::string& openError,
+                   const sondrel::Options& options, Progress& progress)
 {
+    Outcome outcome;
+    const auto fail = [&](const std::string& reason)
+    {
+        outcome.err += "sondrel-analyze: " + name + ": " + reason + "\n";
+        outcome.status = failed;
+        return outcome;
+    };
+    if (source == nullptr)
+        return fail(openError);
+    progress.addTotal(source->frames());
+
+    // Each job has its own processor: the plug-in's state is never shared between files.
     VelmoraSondrelProcessor processor;
     if (options.reel)
         processor.apvts.getParameter(VelmoraSondrelProcessor::paramIDs()[1])->setValueNotifyingHost(1.0f);
     if (options.resultMode)
         processor.apvts.getParameter(VelmoraSondrelProcessor::paramIDs()[0])->setValueNotifyingHost(1.0f);
 
+    // Only ever on the message thread (see main()).
     std::unique_ptr<sondrel::Snapshot> snapshot;
     if (!options.snapshot.empty())
-        snapshot = std::make_unique<sondrel::Snapshot>(processor, source.sampleRate());
+        snapshot = std::make_unique<sondrel::Snapshot>(processor, source->sampleRate());
 
-    Progress progress(name, source.frames(), source.sampleRate());
     sondrel::Analysis analysis;
     std::string reason;
-    const bool ok = sondrel::analyse(
-        source, processor, options.blockSize,
+    juce::int64 reported = 0;
+    const bool analysed = sondrel::analyse(
+        *source, processor, options.blockSize, !options.plot.empty(),
         [&](juce::int64 done)
         {
-            progress.update(done);
+            progress.addDone(done - reported);
+            reported = done;
             if (snapshot != nullptr)
                 snapshot->advanceTo(done);
         },
         analysis, reason);
-    if (!ok)
+
+    if (!analysed)
     {
-        std::cerr << "sondrel-analyze: " << name << ": " << reason << "\n";
-        return false;
+        snapshot.reset();
+        return fail(reason);
     }
 
-    if (snapshot != nullptr && !snapshot->write(sondrel::snapshotPathFor(options.snapshot, name), reason))
+    if (snapshot != nullptr && !snapshot->write(sondrel::picturePathFor(options.snapshot, name), reason))
+        fail("snapshot: " + reason);
+    snapshot.reset();
+
+    if (!options.plot.empty())
     {
-        std::cerr << "sondrel-analyze: " << name << ": snapshot: " << reason << "\n";
-        return false;
+        std::lock_guard<std::mutex> lock(guiMutex);
+        if (!sondrel::writePng(sondrel::Plot::render(name, analysis),
+                               sondrel::picturePathFor(options.plot, name), reason))
+            fail("plot: " + reason);
     }
 
-    sondrel::InputInfo info{name, source.sampleRate(), source.channels(), source.frames(), options.reel};
-    if (options.json)
-        std::cout << sondrel::jsonReport(info, analysis) << std::endl;
-    else
-        std::cout << sondrel::textReport(info, analysis) << std::endl;
-    return true;
+    // A cut copy is never a quiet success: its figures cover only what the file holds.
+    if (source->truncated())
+        fail("cut short: the header promises " + std::to_string(source->claimedFrames()) +
+             " frames but the file holds only " + std::to_string(source->frames()) +
+             "; the figures cover those frames");
+
+    std::optional<sondrel::CheckResult> verdict;
+    if (options.check)
+    {
+        verdict = sondrel::check(analysis);
+        if (!verdict->reason.empty())
+        {
+            outcome.err += "sondrel-analyze: " + name + ": check failed: " + verdict->reason + "\n";
+            if (outcome.status == ok)
+                outcome.status = checkFailed;
+        }
+    }
+
+    const sondrel::InputInfo info{name, source->sampleRate(), source->channels(), source->claimedFrames(),
+                                  options.reel};
+    outcome.out = options.json ? sondrel::jsonReport(info, analysis, verdict) + "\n"
+                               : sondrel::textReport(info, analysis, verdict) + "\n";
+    return outcome;
+}
+
+Outcome analyseInput(const std::string& input, bool demo, const sondrel::Options& options, Progress& progress)
+{
+    if (demo)
+    {
+        auto source = sondrel::makeDemoSource();
+        return analyseOne("demo", source.get(), {}, options, progress);
+    }
+    std::string reason;
+    auto source = sondrel::openFile(input, reason);
+    return analyseOne(input, source.get(), reason, options, progress);
+}
+
+int defaultJobs()
+{
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 } // namespace
 
@@ -102,34 +190,83 @@ int main(int argc, char** argv)
         std::cerr << "sondrel-analyze: " << error << "\n" << sondrel::usageText();
         return 2;
     }
-
-    if (options.files.size() > 1 && !options.snapshot.empty() && !sondrel::snapshotIsFolder(options.snapshot))
+    if (options.help)
     {
-        std::cerr << "sondrel-analyze: --snapshot with several files needs a folder (ending in /)\n"
-                  << sondrel::usageText();
-        return 2;
+        std::cout << sondrel::helpText();
+        return 0;
     }
+    if (options.version)
+    {
+        std::cout << "sondrel-analyze " << SONDREL_VERSION << "\n";
+        return 0;
+    }
+
+    for (const auto* picture : {&options.snapshot, &options.plot})
+        if (options.files.size() > 1 && !picture->empty() && !sondrel::pictureIsFolder(*picture))
+        {
+            std::cerr << "sondrel-analyze: " << (picture == &options.plot ? "--plot" : "--snapshot")
+                      << " with several files needs a folder (ending in /)\n"
+                      << sondrel::usageText();
+            return 2;
+        }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    bool allOk = true;
 
-    if (options.files.empty())
-    {
-        auto demo = sondrel::makeDemoSource();
-        allOk = analyseOne("demo", *demo, options);
-    }
+    const bool demo = options.files.empty();
+    const size_t count = demo ? 1 : options.files.size();
+    std::vector<Outcome> outcomes(count);
+    std::vector<bool> finished(count, false);
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    std::atomic<size_t> nextInput{0};
+    Progress progress(count);
 
-    for (const auto& path : options.files)
+    const auto work = [&]
     {
-        std::string reason;
-        auto source = sondrel::openFile(path, reason);
-        if (source == nullptr)
+        for (size_t i = nextInput++; i < count; i = nextInput++)
         {
-            std::cerr << "sondrel-analyze: " << path << ": " << reason << "\n";
-            allOk = false;
+            auto outcome = analyseInput(demo ? std::string() : options.files[i], demo, options, progress);
+            progress.fileFinished();
+            std::lock_guard<std::mutex> lock(doneMutex);
+            outcomes[i] = std::move(outcome);
+            finished[i] = true;
+            doneSignal.notify_all();
+        }
+    };
+
+    // The plug-in's window follows its parameters only on the message thread, so snapshots are
+    // taken there, one file at a time.
+    const auto jobs = static_cast<size_t>(options.jobs > 0 ? options.jobs : defaultJobs());
+    std::vector<std::thread> workers;
+    if (!options.snapshot.empty())
+        work();
+    else
+        for (size_t j = 0; j < std::min(jobs, count); ++j)
+            workers.emplace_back(work);
+
+    // Results are printed in the order the files were given, each as soon as it and every file
+    // before it are done.
+    int status = ok;
+    std::unique_lock<std::mutex> lock(doneMutex);
+    for (size_t printed = 0; printed < count;)
+    {
+        if (!finished[printed])
+        {
+            doneSignal.wait_for(lock, std::chrono::milliseconds(200));
+            progress.draw();
             continue;
         }
-        allOk = analyseOne(path, *source, options) && allOk;
+        progress.clear();
+        const auto& o = outcomes[printed++];
+        std::cerr << o.err << std::flush;
+        std::cout << o.out << std::flush;
+        if (o.status == failed || (o.status == checkFailed && status == ok))
+            status = o.status;
     }
-    return allOk ? 0 : 1;
+    lock.unlock();
+    progress.clear();
+
+    for (auto& w : workers)
+        w.join();
+    return status;
 }

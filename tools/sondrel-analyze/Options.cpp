@@ -3,17 +3,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace sondrel
 {
 namespace
 {
-bool parseBlockSize(const char* text, int& out)
+bool parseWholeNumber(const char* text, long lowest, long highest, int& out)
 {
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 65536)
+    if (errno != 0 || end == text || *end != '\0' || value < lowest || value > highest)
         return false;
     out = static_cast<int>(value);
     return true;
@@ -23,8 +24,31 @@ bool parseBlockSize(const char* text, int& out)
 const char* usageText()
 {
     return "usage: sondrel-analyze [--json] [--profile studio|reel] [--block N] [--mode source|result]\n"
-           "                       [--snapshot PATH.png|DIR/] [FILE ...]\n"
+           "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check]\n"
+           "                       [--jobs N] [--help] [--version] [FILE ...]\n"
            "Without FILE, a built-in 30-second demo signal is analysed.\n";
+}
+
+const char* helpText()
+{
+    static const std::string text =
+        std::string(usageText()) +
+        "\n"
+        "  --json                 one JSON object per file and line\n"
+        "  --profile studio|reel  targets to judge against (default studio)\n"
+        "  --block N              host block size in frames, 1 to 65536 (default 512)\n"
+        "  --mode source|result   the plug-in's mode for the snapshot (default source)\n"
+        "  --snapshot PATH.png|DIR/\n"
+        "                         picture of the plug-in's window at the end of each file\n"
+        "  --plot PATH.png|DIR/   picture of loudness over time for each file\n"
+        "  --check                verify loudness against the profile's target and true peak\n"
+        "                         against its ceiling; exit status 3 when a file fails\n"
+        "  --jobs N               files analysed at once (default: one per core)\n"
+        "  --help, --version      print this text or the version and exit\n"
+        "\n"
+        "Exit status: 0 all files analysed (and passed --check), 1 a file could not be analysed\n"
+        "or was cut short, 2 usage error, 3 a file failed --check.\n";
+    return text.c_str();
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error)
@@ -47,6 +71,35 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
         {
             options.json = true;
         }
+        else if (arg == "--help" || arg == "-h")
+        {
+            options.help = true;
+        }
+        else if (arg == "--version")
+        {
+            options.version = true;
+        }
+        else if (arg == "--check")
+        {
+            options.check = true;
+        }
+        else if (arg == "--jobs" && hasValue)
+        {
+            if (!parseWholeNumber(argv[++i], 1, 256, options.jobs))
+            {
+                error = "--jobs takes a whole number from 1 to 256";
+                return false;
+            }
+        }
+        else if (arg == "--plot" && hasValue)
+        {
+            options.plot = argv[++i];
+            if (options.plot.empty())
+            {
+                error = "--plot needs a path";
+                return false;
+            }
+        }
         else if (arg == "--profile" && hasValue)
         {
             const std::string value = argv[++i];
@@ -59,7 +112,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
         }
         else if (arg == "--block" && hasValue)
         {
-            if (!parseBlockSize(argv[++i], options.blockSize))
+            if (!parseWholeNumber(argv[++i], 1, 65536, options.blockSize))
             {
                 error = "--block takes a whole number of frames from 1 to 65536";
                 return false;
@@ -84,7 +137,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         }
-        else if (arg == "--profile" || arg == "--block" || arg == "--mode" || arg == "--snapshot")
+        else if (arg == "--profile" || arg == "--block" || arg == "--mode" || arg == "--snapshot" ||
+                 arg == "--plot" || arg == "--jobs")
         {
             error = arg + " needs a value";
             return false;

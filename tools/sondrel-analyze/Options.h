@@ -12,6 +12,11 @@ struct Options
     int blockSize = 512;
     bool resultMode = false;
     std::string snapshot; // PNG path, or a folder (ending in '/') for one PNG per input
+    std::string plot;     // the same, for the loudness-over-time picture
+    bool check = false;   // verify against the profile; exit status 3 when a file fails
+    int jobs = 0;         // files analysed at once; 0: one per core
+    bool help = false;
+    bool version = false;
     std::vector<std::string> files;
 };
 
@@ -19,4 +24,6 @@ struct Options
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
 const char* usageText();
+// The usage line followed by what each option does.
+const char* helpText();
 } // namespace sondrel

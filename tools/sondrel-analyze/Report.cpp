@@ -1,8 +1,11 @@
 #include "Report.h"
 
-#include <charconv>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace sondrel
@@ -12,148 +15,94 @@ namespace
 using velmora::analyzer::Readout;
 using velmora::policy::ChainSettings;
 
-std::string number(double v)
+using Json = nlohmann::ordered_json;
+
+Json readoutJson(const Readout& r)
 {
-    if (!std::isfinite(v))
-        return "null";
-    char text[32];
-    // Shortest text that reads back as the same double.
-    const auto result = std::to_chars(text, text + sizeof(text), v);
-    return std::string(text, result.ptr);
+    return Json{{"integratedLufs", r.integratedLufs},
+                {"shortTermLufs", r.shortTermLufs},
+                {"truePeakMaxDbtp", r.truePeakMaxDbtp},
+                {"truePeakShortDbtp", r.truePeakShortDbtp},
+                {"samplePeakMaxDbfs", r.samplePeakMaxDbfs},
+                {"clipCount", r.clipCount},
+                {"crestDb", r.crestDb},
+                {"tiltDb", r.tiltDb},
+                {"bandShares", r.bandShares},
+                {"monoLossDb", r.monoLossDb},
+                {"spectrumValid", r.spectrumValid},
+                {"integratedValid", r.integratedValid},
+                {"signalPresent", r.signalPresent},
+                {"subLevel", r.subLevel},
+                {"preClipped", r.preClipped},
+                {"alreadyDense", r.alreadyDense},
+                {"monoFragile", r.monoFragile},
+                {"subShare", r.subShare},
+                {"stagingDb", r.stagingDb},
+                {"gainToTargetDb", r.gainToTargetDb},
+                {"tiltDeltaDb", r.tiltDeltaDb},
+                {"subTrimDb", r.subTrimDb},
+                {"widthFactor", r.widthFactor},
+                {"ceilingDbtp", r.ceilingDbtp}};
 }
 
-std::string quoted(const std::string& s)
+Json chainJson(const ChainSettings& c)
 {
-    std::string out = "\"";
-    for (const char ch : s)
-    {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c)
-        {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20)
-                {
-                    char esc[8];
-                    std::snprintf(esc, sizeof(esc), "\\u%04x", c);
-                    out += esc;
-                }
-                else
-                {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
+    return Json{{"stage", {{"gainDb", c.stage.gainDb}, {"widthFactor", c.stage.widthFactor}}},
+                {"charge",
+                 {{"comp", c.charge.comp},
+                  {"extra1", c.charge.extra1},
+                  {"extra2", c.charge.extra2},
+                  {"drive", c.charge.drive},
+                  {"driveCharacter", static_cast<int>(c.charge.driveCharacter)},
+                  {"colourAmount", c.charge.colourAmount},
+                  {"colour", static_cast<int>(c.charge.colour)},
+                  {"hpMode", static_cast<int>(c.charge.hpMode)},
+                  {"mixPercent", c.charge.mixPercent}}},
+                {"tone",
+                 {{"lowDb", c.tone.lowDb},
+                  {"presenceDb", c.tone.presenceDb},
+                  {"extra", c.tone.extra},
+                  {"highDb", c.tone.highDb}}},
+                {"clip",
+                 {{"ceilingDb", c.clip.ceilingDb},
+                  {"kneePercent", c.clip.kneePercent},
+                  {"tiltPercent", c.clip.tiltPercent},
+                  {"extra", c.clip.extra}}},
+                {"limit",
+                 {{"ceilingDbtp", c.limit.ceilingDbtp},
+                  {"attackMs", c.limit.attackMs},
+                  {"extra", c.limit.extra},
+                  {"flag", c.limit.flag}}},
+                {"targetLufs", c.targetLufs}};
 }
 
-// Builds one JSON object from key/value pairs whose values are already JSON text.
-class Object
+// Peak to loudness ratio: true peak over integrated loudness; NaN without a gated loudness.
+double plrDb(const Readout& r)
 {
-public:
-    Object& add(const char* key, const std::string& json)
-    {
-        text += (text.empty() ? "{" : ",") + quoted(key) + ":" + json;
-        return *this;
-    }
-    Object& add(const char* key, double v) { return add(key, number(v)); }
-    Object& add(const char* key, int v) { return add(key, std::to_string(v)); }
-    Object& add(const char* key, bool v) { return add(key, std::string(v ? "true" : "false")); }
-    std::string str() const { return text.empty() ? "{}" : text + "}"; }
-
-private:
-    std::string text;
-};
-
-std::string readoutJson(const Readout& r)
-{
-    std::string shares = "[";
-    for (size_t i = 0; i < r.bandShares.size(); ++i)
-        shares += (i > 0 ? "," : "") + number(r.bandShares[i]);
-    shares += "]";
-
-    return Object()
-        .add("integratedLufs", r.integratedLufs)
-        .add("shortTermLufs", r.shortTermLufs)
-        .add("truePeakMaxDbtp", r.truePeakMaxDbtp)
-        .add("truePeakShortDbtp", r.truePeakShortDbtp)
-        .add("samplePeakMaxDbfs", r.samplePeakMaxDbfs)
-        .add("clipCount", r.clipCount)
-        .add("crestDb", r.crestDb)
-        .add("tiltDb", r.tiltDb)
-        .add("bandShares", shares)
-        .add("monoLossDb", r.monoLossDb)
-        .add("spectrumValid", r.spectrumValid)
-        .add("integratedValid", r.integratedValid)
-        .add("signalPresent", r.signalPresent)
-        .add("subLevel", r.subLevel)
-        .add("preClipped", r.preClipped)
-        .add("alreadyDense", r.alreadyDense)
-        .add("monoFragile", r.monoFragile)
-        .add("subShare", r.subShare)
-        .add("stagingDb", r.stagingDb)
-        .add("gainToTargetDb", r.gainToTargetDb)
-        .add("tiltDeltaDb", r.tiltDeltaDb)
-        .add("subTrimDb", r.subTrimDb)
-        .add("widthFactor", r.widthFactor)
-        .add("ceilingDbtp", r.ceilingDbtp)
-        .str();
+    return r.integratedValid ? r.truePeakMaxDbtp - r.integratedLufs
+                             : std::numeric_limits<double>::quiet_NaN();
 }
 
-std::string chainJson(const ChainSettings& c)
+Json reportJson(const Analysis& a)
 {
-    const auto stage = Object().add("gainDb", c.stage.gainDb).add("widthFactor", c.stage.widthFactor).str();
-    const auto charge = Object()
-                            .add("comp", c.charge.comp)
-                            .add("extra1", c.charge.extra1)
-                            .add("extra2", c.charge.extra2)
-                            .add("drive", c.charge.drive)
-                            .add("driveCharacter", static_cast<int>(c.charge.driveCharacter))
-                            .add("colourAmount", c.charge.colourAmount)
-                            .add("colour", static_cast<int>(c.charge.colour))
-                            .add("hpMode", static_cast<int>(c.charge.hpMode))
-                            .add("mixPercent", c.charge.mixPercent)
-                            .str();
-    const auto tone = Object()
-                          .add("lowDb", c.tone.lowDb)
-                          .add("presenceDb", c.tone.presenceDb)
-                          .add("extra", c.tone.extra)
-                          .add("highDb", c.tone.highDb)
-                          .str();
-    const auto clip = Object()
-                          .add("ceilingDb", c.clip.ceilingDb)
-                          .add("kneePercent", c.clip.kneePercent)
-                          .add("tiltPercent", c.clip.tiltPercent)
-                          .add("extra", c.clip.extra)
-                          .str();
-    const auto limit = Object()
-                           .add("ceilingDbtp", c.limit.ceilingDbtp)
-                           .add("attackMs", c.limit.attackMs)
-                           .add("extra", c.limit.extra)
-                           .add("flag", c.limit.flag)
-                           .str();
-    return Object()
-        .add("stage", stage)
-        .add("charge", charge)
-        .add("tone", tone)
-        .add("clip", clip)
-        .add("limit", limit)
-        .add("targetLufs", c.targetLufs)
-        .str();
+    // nlohmann writes NaN as null: a value that the material cannot give.
+    return Json{
+        {"momentaryMaxLufs", a.report.momentaryMaxLufs}, {"shortTermMaxLufs", a.report.shortTermMaxLufs},
+        {"loudnessRangeLu", a.report.loudnessRangeLu},   {"plrDb", plrDb(a.readout)},
+        {"truncated", a.framesRead < a.claimedFrames},   {"framesRead", a.framesRead}};
+}
+
+Json checkJson(const CheckResult& c)
+{
+    const auto& v = c.verification;
+    return Json{{"passed", v.passes()},
+                {"loudnessLufs", v.loudnessLufs},
+                {"loudnessDifferenceDb", v.loudnessDifferenceDb},
+                {"loudnessPasses", v.loudnessPasses},
+                {"truePeakDbtp", v.truePeakDbtp},
+                {"truePeakPasses", v.truePeakPasses},
+                {"aacRisk", v.aacRisk},
+                {"reason", c.reason}};
 }
 
 std::string format(const char* fmt, double v)
@@ -173,6 +122,16 @@ std::string level(double v, const char* unit, bool empty)
     return format("%.1f ", v) + unit;
 }
 
+// A value the material may not give (NaN) reads "--".
+std::string maybe(double v, const char* fmt)
+{
+    if (!std::isfinite(v))
+        return "--";
+    if (v <= -299.0)
+        return "-inf" + std::string(std::strchr(fmt, ' '));
+    return format(fmt, v);
+}
+
 const char* word(int value, const char* zero, const char* one, const char* other)
 {
     return value == 0 ? zero : value == 1 ? one : other;
@@ -184,20 +143,41 @@ long rounded(double v)
 }
 } // namespace
 
-std::string jsonReport(const InputInfo& input, const Analysis& analysis)
+CheckResult check(const Analysis& analysis)
 {
-    return Object()
-        .add("file", quoted(input.name))
-        .add("sampleRate", input.sampleRate)
-        .add("channels", input.channels)
-        .add("frames", std::to_string(input.frames))
-        .add("profile", quoted(input.reel ? "reel" : "studio"))
-        .add("readout", readoutJson(analysis.readout))
-        .add("chain", chainJson(analysis.chain))
-        .str();
+    CheckResult result{velmora::policy::verify(analysis.readout, analysis.profile), {}};
+    const auto& v = result.verification;
+    const auto& p = analysis.profile;
+    if (!v.loudnessPasses)
+        result.reason += "loudness " + format("%.1f LUFS", v.loudnessLufs) + " is " +
+                         format("%+.1f LU", v.loudnessDifferenceDb) + " from the target " +
+                         format("%.1f LUFS", p.targetLufs) + " (0.5 allowed)";
+    if (!v.truePeakPasses)
+        result.reason += std::string(result.reason.empty() ? "" : "; ") + "true peak " +
+                         format("%.2f dBTP", v.truePeakDbtp) + " is over the ceiling " +
+                         format("%.1f dBTP", p.ceilingDbtp) + " (0.1 allowed)";
+    return result;
 }
 
-std::string textReport(const InputInfo& input, const Analysis& analysis)
+std::string jsonReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict)
+{
+    Json json{{"file", input.name},
+              {"sampleRate", input.sampleRate},
+              {"channels", input.channels},
+              {"frames", input.frames},
+              {"profile", input.reel ? "reel" : "studio"},
+              {"readout", readoutJson(analysis.readout)},
+              {"chain", chainJson(analysis.chain)},
+              {"report", reportJson(analysis)}};
+    if (verdict)
+        json["check"] = checkJson(*verdict);
+    // Invalid UTF-8 in a file name is replaced rather than thrown about.
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string textReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict)
 {
     const auto& r = analysis.readout;
     const auto& c = analysis.chain;
@@ -210,6 +190,14 @@ std::string textReport(const InputInfo& input, const Analysis& analysis)
                   input.sampleRate > 0 ? static_cast<double>(input.frames) / input.sampleRate : 0.0,
                   input.reel ? "reel" : "studio");
     out += line;
+    if (analysis.framesRead < analysis.claimedFrames)
+    {
+        std::snprintf(line, sizeof(line),
+                      "  CUT SHORT    only %lld of %lld frames are in the file; figures cover those\n",
+                      static_cast<long long>(analysis.framesRead),
+                      static_cast<long long>(analysis.claimedFrames));
+        out += line;
+    }
 
     out += "  Loudness     integrated " +
            (r.integratedValid ? format("%.1f LUFS", r.integratedLufs)
@@ -219,6 +207,10 @@ std::string textReport(const InputInfo& input, const Analysis& analysis)
            level(r.truePeakShortDbtp, "dBTP", noBlocks) + "), sample peak " +
            level(r.samplePeakMaxDbfs, "dBFS", false) + ", clipped frames " + std::to_string(r.clipCount) +
            "\n";
+    const auto& rep = analysis.report;
+    out += "  Report       momentary max " + maybe(rep.momentaryMaxLufs, "%.1f LUFS") + ", short-term max " +
+           maybe(rep.shortTermMaxLufs, "%.1f LUFS") + ", range " + maybe(rep.loudnessRangeLu, "%.1f LU") +
+           ", PLR " + maybe(plrDb(r), "%.1f dB") + "\n";
     out += "  Dynamics     crest " + format("%.1f dB", r.crestDb) + ", mono loss " +
            format("%.2f dB", r.monoLossDb) + "\n";
 
@@ -283,6 +275,10 @@ std::string textReport(const InputInfo& input, const Analysis& analysis)
     std::snprintf(line, sizeof(line), "               LIMIT  ceiling %.1f dBTP, attack %ld ms\n",
                   c.limit.ceilingDbtp, rounded(c.limit.attackMs));
     out += line;
+
+    if (verdict)
+        out += "  Check        " +
+               (verdict->reason.empty() ? std::string("PASS") : "FAIL: " + verdict->reason) + "\n";
     return out;
 }
 } // namespace sondrel

@@ -2,6 +2,9 @@
 
 #include "Analysis.h"
 
+#include "policy/Verification.h"
+
+#include <optional>
 #include <string>
 
 namespace sondrel
@@ -15,9 +18,20 @@ struct InputInfo
     bool reel = false;
 };
 
+// The result of --check: the Result mode's verification and, when it fails, why.
+struct CheckResult
+{
+    velmora::policy::Verification verification;
+    std::string reason; // empty when the file passes
+};
+
+CheckResult check(const Analysis& analysis);
+
 // One JSON object on one line (no trailing newline); non-finite numbers are written as null.
-std::string jsonReport(const InputInfo& input, const Analysis& analysis);
+std::string jsonReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict);
 
 // A readable multi-line report with units, lit verdicts, targets and the chain suggestion.
-std::string textReport(const InputInfo& input, const Analysis& analysis);
+std::string textReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict);
 } // namespace sondrel

@@ -32,6 +32,11 @@ void Snapshot::advanceTo(long long framesDone)
 
 bool Snapshot::write(const std::string& path, std::string& reason)
 {
+    return writePng(editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f), path, reason);
+}
+
+bool writePng(const juce::Image& image, const std::string& path, std::string& reason)
+{
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
     if (!file.getParentDirectory().createDirectory())
     {
@@ -39,7 +44,6 @@ bool Snapshot::write(const std::string& path, std::string& reason)
         return false;
     }
 
-    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     const auto temp = file.getSiblingFile(file.getFileName() + ".part");
     {
         juce::FileOutputStream stream(temp);
@@ -66,22 +70,21 @@ bool Snapshot::write(const std::string& path, std::string& reason)
     return true;
 }
 
-bool snapshotIsFolder(const std::string& snapshotOption)
+bool pictureIsFolder(const std::string& option)
 {
-    return !snapshotOption.empty() &&
-           (snapshotOption.back() == '/' || juce::File::getCurrentWorkingDirectory()
-                                                .getChildFile(juce::String(snapshotOption))
-                                                .isDirectory());
+    return !option.empty() &&
+           (option.back() == '/' ||
+            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(option)).isDirectory());
 }
 
-std::string snapshotPathFor(const std::string& snapshotOption, const std::string& inputName)
+std::string picturePathFor(const std::string& option, const std::string& inputName)
 {
-    if (!snapshotIsFolder(snapshotOption))
-        return snapshotOption;
+    if (!pictureIsFolder(option))
+        return option;
     const auto stem = juce::File::getCurrentWorkingDirectory()
                           .getChildFile(juce::String(inputName))
                           .getFileNameWithoutExtension();
-    auto folder = snapshotOption;
+    auto folder = option;
     if (folder.back() != '/')
         folder += '/';
     return folder + stem.toStdString() + ".png";

@@ -29,8 +29,11 @@ private:
     long long ticks = 0;
 };
 
-// Where the snapshot of one input goes: the path itself, or a PNG named after the input when
-// the path names a folder (ends in '/' or is an existing directory).
-std::string snapshotPathFor(const std::string& snapshotOption, const std::string& inputName);
-bool snapshotIsFolder(const std::string& snapshotOption);
+// Where a picture of one input goes (--snapshot, --plot): the path itself, or a PNG named after
+// the input when the path names a folder (ends in '/' or is an existing directory).
+std::string picturePathFor(const std::string& option, const std::string& inputName);
+bool pictureIsFolder(const std::string& option);
+
+// Writes the image as a PNG, replacing the file whole; returns false with a reason on failure.
+bool writePng(const juce::Image& image, const std::string& path, std::string& reason);
 } // namespace sondrel

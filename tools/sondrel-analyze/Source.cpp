@@ -6,26 +6,131 @@ namespace sondrel
 {
 namespace
 {
+// Passes reads through and notes when one delivers fewer bytes than asked for, and when the
+// decoder asks whether the end has been reached once it has. The readers fill missing audio with
+// zeros and report success, so this is how a file whose header promises more than it holds is
+// told apart from one that ends in silence.
+class WatchedInputStream final : public juce::InputStream
+{
+public:
+    explicit WatchedInputStream(std::unique_ptr<juce::InputStream> s)
+        : source(std::move(s))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override
+    {
+        const bool exhausted = source->isExhausted();
+        askedPastEnd = askedPastEnd || exhausted;
+        return exhausted;
+    }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition(juce::int64 position) override { return source->setPosition(position); }
+
+    int read(void* destBuffer, int maxBytesToRead) override
+    {
+        const int got = source->read(destBuffer, maxBytesToRead);
+        if (got < maxBytesToRead)
+            shortRead = true;
+        return got;
+    }
+
+    void clearFlags() noexcept { shortRead = askedPastEnd = false; }
+
+    bool shortRead = false;
+    bool askedPastEnd = false;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
 class FileSource final : public Source
 {
 public:
-    explicit FileSource(std::unique_ptr<juce::AudioFormatReader> r)
+    // PCM files hold every frame at a fixed place, so what they hold is known at once (and any
+    // short read later means the file changed); a compressed file shows that it ends early only
+    // when its decoder asks for data past the end.
+    enum class Watch
+    {
+        pcm,
+        compressed,
+        none
+    };
+
+    FileSource(std::unique_ptr<juce::AudioFormatReader> r, WatchedInputStream* s, Watch w,
+               juce::int64 readable)
         : reader(std::move(r))
+        , stream(s)
+        , watch(w)
+        , readableFrames(readable)
     {
     }
 
     double sampleRate() const override { return reader->sampleRate; }
     int channels() const override { return static_cast<int>(reader->numChannels); }
-    juce::int64 frames() const override { return reader->lengthInSamples; }
+    juce::int64 frames() const override { return readableFrames; }
+    juce::int64 claimedFrames() const override { return reader->lengthInSamples; }
 
-    bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
+    int read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
     {
-        return reader->read(&buffer, 0, count, start, true, true);
+        stream->clearFlags();
+        if (!reader->read(&buffer, 0, count, start, true, true))
+            return -1;
+        if (watch == Watch::pcm && stream->shortRead)
+            return -1;
+        if (watch != Watch::compressed || !stream->askedPastEnd)
+            return count;
+
+        // The decoder ran out of data inside this block and the reader filled the rest with
+        // zeros. The audio ends after its last sample that is not zero: the frames counted are
+        // never more than the file holds (fewer only if its audio ended in exact zeros).
+        int end = 0;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const float* x = buffer.getReadPointer(c);
+            for (int i = count; i > end; --i)
+                if (std::abs(x[i - 1]) > 0.0f)
+                {
+                    end = i;
+                    break;
+                }
+        }
+        readableFrames = start + end;
+        return end;
     }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    WatchedInputStream* stream; // owned by the reader
+    Watch watch;
+    juce::int64 readableFrames;
 };
+
+// For the PCM formats, the number of frames that the file really holds: every frame lies at a
+// fixed place, so a frame is there when reading it needs no byte past the end of the file.
+juce::int64 readableFrames(juce::AudioFormatReader& reader, WatchedInputStream& stream)
+{
+    juce::AudioBuffer<float> probe(static_cast<int>(reader.numChannels), 1);
+    const auto present = [&](juce::int64 frame)
+    {
+        stream.clearFlags();
+        return reader.read(&probe, 0, 1, frame, true, true) && !stream.shortRead;
+    };
+
+    const juce::int64 claimed = reader.lengthInSamples;
+    if (claimed <= 0 || present(claimed - 1))
+        return claimed;
+    if (!present(0))
+        return 0;
+    juce::int64 low = 0, high = claimed - 1; // frame `low` is there, frame `high` is not
+    while (high - low > 1)
+    {
+        const juce::int64 middle = low + (high - low) / 2;
+        (present(middle) ? low : high) = middle;
+    }
+    return high;
+}
 
 class BufferSource final : public Source
 {
@@ -40,11 +145,11 @@ public:
     int channels() const override { return data.getNumChannels(); }
     juce::int64 frames() const override { return data.getNumSamples(); }
 
-    bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
+    int read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) override
     {
         for (int c = 0; c < data.getNumChannels(); ++c)
             buffer.copyFrom(c, 0, data, c, static_cast<int>(start), count);
-        return true;
+        return count;
     }
 
 private:
@@ -76,7 +181,9 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
 
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(manager.createReaderFor(file));
+    auto watched = std::make_unique<WatchedInputStream>(std::move(stream));
+    auto* watch = watched.get();
+    std::unique_ptr<juce::AudioFormatReader> reader(manager.createReaderFor(std::move(watched)));
     if (reader == nullptr)
     {
         reason = "not a readable audio file (WAV, AIFF, FLAC or Ogg Vorbis)";
@@ -98,7 +205,18 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
         reason = "reports a negative length";
         return nullptr;
     }
-    return std::make_unique<FileSource>(std::move(reader));
+
+    // FLAC's decoder asks for more data only to decode frames it still owes; Ogg Vorbis takes its
+    // length from the last page that is there, so a cut file is simply shorter.
+    const auto format = reader->getFormatName();
+    auto kind = FileSource::Watch::none;
+    if (format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName())
+        kind = FileSource::Watch::pcm;
+    else if (format == juce::FlacAudioFormat().getFormatName())
+        kind = FileSource::Watch::compressed;
+    const auto readable =
+        kind == FileSource::Watch::pcm ? readableFrames(*reader, *watch) : reader->lengthInSamples;
+    return std::make_unique<FileSource>(std::move(reader), watch, kind, readable);
 }
 
 std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds)

@@ -15,9 +15,16 @@ public:
 
     virtual double sampleRate() const = 0;
     virtual int channels() const = 0;
+    // Frames that hold audio; fewer than claimedFrames() when the file was cut short. For a
+    // compressed file this is known only once reading has reached the end of its audio.
     virtual juce::int64 frames() const = 0;
-    // Fills `count` frames of `buffer` (one channel per source channel) from frame `start`.
-    virtual bool read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) = 0;
+    // Frames that the file's header promises.
+    virtual juce::int64 claimedFrames() const { return frames(); }
+    bool truncated() const { return frames() < claimedFrames(); }
+    // Fills `count` frames of `buffer` (one channel per source channel) from frame `start` and
+    // returns how many of them hold audio: `count`, fewer where a cut-short file ends, or -1 when
+    // the file could not be read.
+    virtual int read(juce::AudioBuffer<float>& buffer, juce::int64 start, int count) = 0;
 };
 
 // Opens a file; on failure returns null and a one-line reason.

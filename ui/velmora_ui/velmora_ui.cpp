@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "detail/TextBuffer.h"
+#include "detail/FramedFace.h"
 
 #include "theme/VelmoraTheme.cpp"
 #include "widgets/ChassisPanel.cpp"
@@ -14,3 +15,7 @@
 #include "widgets/VerdictChips.cpp"
 #include "widgets/TargetList.cpp"
 #include "widgets/VelmoraToggle.cpp"
+#include "widgets/VelmoraKnob.cpp"
+#include "widgets/NeedleMeter.cpp"
+#include "widgets/ModuleCard.cpp"
+#include "widgets/LearnButton.cpp"

@@ -35,3 +35,7 @@
 #include "widgets/VerdictChips.h"
 #include "widgets/TargetList.h"
 #include "widgets/VelmoraToggle.h"
+#include "widgets/VelmoraKnob.h"
+#include "widgets/NeedleMeter.h"
+#include "widgets/ModuleCard.h"
+#include "widgets/LearnButton.h"

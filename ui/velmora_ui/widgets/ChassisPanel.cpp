@@ -35,28 +35,8 @@ void ChassisPanel::paint(juce::Graphics& g)
     if (getWidth() < 4 || getHeight() < 4)
         return;
 
-    face.draw(g, getWidth(), getHeight(), [this](juce::Graphics& layer) { paintFace(layer); });
-}
-
-void ChassisPanel::paintFace(juce::Graphics& g) const
-{
-    const auto area = getLocalBounds().toFloat();
-    const auto x = area.getX();
-    const auto y = area.getY();
-    const auto w = area.getWidth();
-    const auto h = area.getHeight();
-
-    g.setGradientFill(
-        juce::ColourGradient(theme::faceTop, x + w * 0.5f, y, theme::faceBottom, x + w * 0.5f, y + h, false));
-    g.fillRect(area);
-
-    g.setColour(theme::faceEdge);
-    g.drawRect(juce::Rectangle<float>(x + 1.0f, y + 1.0f, std::max(w - 2.0f, 0.0f), std::max(h - 2.0f, 0.0f)),
-               2.0f);
-
-    g.setColour(theme::labelCream.withAlpha(0.07f));
-    g.drawRect(juce::Rectangle<float>(x + 2.5f, y + 2.5f, std::max(w - 5.0f, 0.0f), std::max(h - 5.0f, 0.0f)),
-               1.0f);
+    face.draw(g, getWidth(), getHeight(),
+              [this](juce::Graphics& layer) { detail::paintFramedFace(layer, getLocalBounds()); });
 }
 
 } // namespace velmora

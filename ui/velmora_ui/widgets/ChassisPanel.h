@@ -17,8 +17,6 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
-    void paintFace(juce::Graphics& g) const;
-
     // The face is painted once per size and display scale, then drawn as a picture.
     LayerCache face;
 
