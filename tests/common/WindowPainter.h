@@ -71,6 +71,30 @@ public:
     void invalidateAll() { regions->pending.add(window.getLocalBounds()); }
     void forgetPending() { regions->pending.clear(); }
 
+    // A full paint of the content into a transparent image of its size.
+    juce::Image paintWhole() const
+    {
+        juce::Image whole(juce::Image::ARGB, juce::jmax(1, content.getWidth()),
+                          juce::jmax(1, content.getHeight()), true);
+        juce::Graphics g(whole);
+        content.paintEntireComponent(g, true);
+        return whole;
+    }
+
+    // Stale pixels (see staleBetween) since the full paint `before`, which then becomes a fresh
+    // full paint; the pending regions are painted and forgotten. firstStale() describes the first.
+    int staleSince(juce::Image& before)
+    {
+        auto after = paintWhole();
+        lastStale.clear();
+        const auto n = staleBetween(before, after, &lastStale);
+        paintPending();
+        before = after;
+        return n;
+    }
+
+    const juce::String& firstStale() const noexcept { return lastStale; }
+
     // Pixels that differ between two full paints of the content, made before and after some
     // change, but lie outside everything invalidated meanwhile: what a window painting only the
     // invalidated regions would leave stale. The first one is described in firstStale.
@@ -133,6 +157,7 @@ private:
     juce::Component window;
     Regions* regions = nullptr;
     juce::Image image;
+    juce::String lastStale;
 };
 
 } // namespace velmora::testing

@@ -9,20 +9,6 @@ using P = EditorProbe;
 
 namespace
 {
-// Pixels that changed between the full paint given and a fresh one but were not invalidated; the
-// fresh paint becomes the next "before" and the pending regions are painted and forgotten.
-int stalePixels(velmora::testing::WindowPainter& window, juce::Component& editor, juce::Image& before)
-{
-    auto after = editortest::render(editor);
-    juce::String first;
-    const auto n = window.staleBetween(before, after, &first);
-    if (n > 0)
-        ADD_FAILURE() << "stale pixel at " << first;
-    window.paintPending();
-    before = after;
-    return n;
-}
-
 struct OpenWindow : ::testing::Test
 {
     OpenWindow() { processor.prepareToPlay(editortest::sampleRate, editortest::blockSize); }
@@ -45,7 +31,7 @@ struct OpenWindow : ::testing::Test
 
 TEST_F(OpenWindow, EverythingATickChangesIsInvalidated)
 {
-    auto before = editortest::render(editor);
+    auto before = window.paintWhole();
     window.forgetPending();
     for (int tick = 0; tick < 120; ++tick)
     {
@@ -67,7 +53,7 @@ TEST_F(OpenWindow, EverythingATickChangesIsInvalidated)
         }
         editortest::pumpMessages(0); // parameter changes reach the buttons asynchronously
         playTick(tick);
-        ASSERT_EQ(stalePixels(window, editor, before), 0) << "tick " << tick;
+        ASSERT_EQ(window.staleSince(before), 0) << window.firstStale() << " at tick " << tick;
     }
 }
 
@@ -80,7 +66,7 @@ TEST_F(OpenWindow, MeasurementsThatStandStillPaintNothing)
     // seconds of the same values, nothing on the window changes any more.
     for (int tick = 0; tick < 3 * 20 + 1; ++tick)
         editor.timerCallback();
-    auto before = editortest::render(editor);
+    auto before = window.paintWhole();
     window.paintPending();
 
     for (int tick = 0; tick < 20; ++tick)
@@ -94,6 +80,6 @@ TEST_F(OpenWindow, MeasurementsThatStandStillPaintNothing)
     playTick(0);
     EXPECT_FALSE(window.pending().isEmpty());
     EXPECT_LT(window.pendingPixels(), 920.0 * 470.0 / 4.0);
-    EXPECT_EQ(stalePixels(window, editor, before), 0);
+    EXPECT_EQ(window.staleSince(before), 0) << window.firstStale();
 }
 } // namespace

@@ -11,20 +11,6 @@ namespace
 {
 using namespace velmora;
 
-// Pixels that changed between the full paint given and a fresh one but were not invalidated; the
-// fresh paint becomes the next "before" and the pending regions are painted and forgotten.
-int stalePixels(velmora::testing::WindowPainter& window, juce::Component& c, juce::Image& before)
-{
-    auto after = test::render(c);
-    juce::String first;
-    const auto n = window.staleBetween(before, after, &first);
-    if (n > 0)
-        ADD_FAILURE() << "stale pixel at " << first;
-    window.paintPending();
-    before = after;
-    return n;
-}
-
 MeterStrip::Lane lane(const char* label, double lo, double hi, bool hold)
 {
     return {label, lo, hi, "dB", 1, hold};
@@ -52,10 +38,10 @@ struct StripFixture : ::testing::Test
     velmora::testing::WindowPainter window{strip};
 };
 
-TEST_F(StripFixture, RegionByRegionPaintingMatchesAFullPaint)
+TEST_F(StripFixture, EveryChangedPixelIsInvalidated)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    auto before = test::render(strip);
+    auto before = window.paintWhole();
     window.forgetPending();
 
     // Fills that grow, shrink, vanish and come back; a hold that jumps and goes missing; values
@@ -67,7 +53,7 @@ TEST_F(StripFixture, RegionByRegionPaintingMatchesAFullPaint)
         const double peak = t % 11 == 0 ? -30.0 : -6.0 + 8.0 * std::sin(t * 0.71);
         const double hold = t % 13 == 7 ? nan : -3.0 + 2.0 * std::sin(t * 0.05);
         tick(a, peak, hold, t % 29 < 3 ? -120.0 : double(t % 5));
-        ASSERT_EQ(stalePixels(window, strip, before), 0) << "tick " << t;
+        ASSERT_EQ(window.staleSince(before), 0) << window.firstStale() << " at tick " << t;
     }
 }
 
@@ -76,7 +62,7 @@ TEST_F(StripFixture, UnchangedValuesInvalidateNothingOnceTheTracesAreFlat)
     // Until the history is full of the same value the traces still move.
     for (int t = 0; t < strip.getHistoryLength() + 1; ++t)
         tick(-14.0, -2.0, -1.0, 0.0);
-    auto before = test::render(strip);
+    auto before = window.paintWhole();
     window.paintPending();
 
     for (int t = 0; t < 20; ++t)
@@ -91,7 +77,7 @@ TEST_F(StripFixture, UnchangedValuesInvalidateNothingOnceTheTracesAreFlat)
     EXPECT_TRUE(juce::Rectangle<int>(0, 0, 438, 38).contains(window.pending().getBounds()))
         << window.pending().getBounds().toString();
     EXPECT_LT(window.pendingPixels(), 438.0 * 38.0 / 3.0);
-    EXPECT_EQ(stalePixels(window, strip, before), 0);
+    EXPECT_EQ(window.staleSince(before), 0) << window.firstStale();
 }
 
 TEST_F(StripFixture, AResizedStripIsRepaintedWhole)
@@ -110,7 +96,7 @@ TEST(TargetListRegions, AChangedValueRepaintsOnlyItsSpot)
     for (const char* label : {"STAGING", "GAIN TO TARGET", "WIDTH"})
         list.addRow(label, "dB", true, 1);
     velmora::testing::WindowPainter window{list};
-    auto before = test::render(list);
+    auto before = window.paintWhole();
     window.forgetPending();
 
     const double values[] = {0.0, -12.5, 3.25, 123.4, -0.04, 7.0, -1234.5, 0.0};
@@ -118,7 +104,7 @@ TEST(TargetListRegions, AChangedValueRepaintsOnlyItsSpot)
     {
         list.setValue(step % 3, values[step]);
         list.setValue((step + 1) % 3, -values[step]);
-        ASSERT_EQ(stalePixels(window, list, before), 0) << step;
+        ASSERT_EQ(window.staleSince(before), 0) << window.firstStale() << " at step " << step;
     }
 
     list.setValue(1, 9.9);
@@ -139,13 +125,14 @@ TEST(VerdictChipsRegions, ASwitchedChipRepaintsOnlyItself)
             chips.addChip(label);
         chips.setSize(150, chips.preferredHeight(150));
         velmora::testing::WindowPainter window{chips};
-        auto before = test::render(chips);
+        auto before = window.paintWhole();
         window.forgetPending();
 
         for (int step = 0; step < 12; ++step)
         {
             chips.setActive(step % 4, step % 3 != 0);
-            ASSERT_EQ(stalePixels(window, chips, before), 0) << vertical << " " << step;
+            ASSERT_EQ(window.staleSince(before), 0)
+                << window.firstStale() << " at " << vertical << " " << step;
         }
 
         chips.setActive(2, !chips.isActive(2));
