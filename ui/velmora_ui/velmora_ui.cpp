@@ -19,3 +19,5 @@
 #include "widgets/NeedleMeter.cpp"
 #include "widgets/ModuleCard.cpp"
 #include "widgets/LearnButton.cpp"
+#include "widgets/Biquad.cpp"
+#include "widgets/EqGraphEditor.cpp"

@@ -9,7 +9,7 @@
   license:            Proprietary
   minimumCppStandard: 17
 
-  dependencies:       juce_gui_basics juce_audio_processors
+  dependencies:       juce_gui_basics juce_audio_processors juce_dsp
 
  END_JUCE_MODULE_DECLARATION
 *******************************************************************************/
@@ -18,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,3 +40,5 @@
 #include "widgets/NeedleMeter.h"
 #include "widgets/ModuleCard.h"
 #include "widgets/LearnButton.h"
+#include "widgets/Biquad.h"
+#include "widgets/EqGraphEditor.h"
