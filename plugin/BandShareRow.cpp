@@ -22,7 +22,25 @@ int fillPixels(double share, int barHeight)
         return 0;
     return static_cast<int>(std::round(level * barHeight));
 }
+
+// The level as painted: a fill under one pixel is not drawn.
+int levelPixels(double share, int barHeight)
+{
+    const int fill = juce::jmin(barHeight, fillPixels(share, barHeight));
+    return fill >= 1 ? fill : 0;
+}
 } // namespace
+
+VelmoraSondrelEditor::BandShareRow::Geometry VelmoraSondrelEditor::BandShareRow::barGeometry() const
+{
+    Geometry geometry;
+    geometry.slot = getWidth() / numBands;
+    const int height = juce::jmax(getHeight(), 0);
+    geometry.barWidth = juce::jmax(geometry.slot - 6, 0);
+    geometry.caption = juce::jmin(height, captionHeight);
+    geometry.barHeight = height - geometry.caption;
+    return geometry;
+}
 
 VelmoraSondrelEditor::BandShareRow::BandShareRow()
 {
@@ -36,18 +54,27 @@ void VelmoraSondrelEditor::BandShareRow::setShares(const double* values)
     if (values == nullptr)
         return;
 
-    // Shares drifting in their fifth decimal would otherwise repaint the row at the tick rate.
-    bool changed = false;
+    // Shares drifting in their fifth decimal would otherwise repaint the row at the tick rate;
+    // of a stored move, only the rows of pixels that the bar's level crosses are repainted.
+    const auto geometry = barGeometry();
+    juce::Rectangle<int> changed;
     for (size_t i = 0; i < shares.size(); ++i)
     {
         if (std::abs(shares[i] - values[i]) > changeThreshold)
         {
+            const int before = levelPixels(shares[i], geometry.barHeight);
             shares[i] = values[i];
-            changed = true;
+            const int after = levelPixels(shares[i], geometry.barHeight);
+            if (before != after)
+            {
+                const int x = geometry.slot * static_cast<int>(i) + 3;
+                const int top = geometry.barHeight - juce::jmax(before, after);
+                changed = changed.getUnion({x, top, geometry.barWidth, std::abs(after - before)});
+            }
         }
     }
-    if (changed)
-        repaint();
+    if (!changed.isEmpty())
+        repaint(changed);
 }
 
 juce::Rectangle<int> VelmoraSondrelEditor::BandShareRow::barArea(int index) const
@@ -65,6 +92,7 @@ void VelmoraSondrelEditor::BandShareRow::mouseMove(const juce::MouseEvent& event
 
     // Built only on entering a bar: the tooltip keeps the share of that moment.
     hovered = index;
+    staticLayer.invalidate();
     const auto band = static_cast<size_t>(index);
     setTooltip(juce::String(ranges[band]) + "   " + juce::String(shares[band] * 100.0, 1) + " %");
     repaint();
@@ -73,35 +101,39 @@ void VelmoraSondrelEditor::BandShareRow::mouseMove(const juce::MouseEvent& event
 void VelmoraSondrelEditor::BandShareRow::mouseExit(const juce::MouseEvent&)
 {
     hovered = -1;
+    staticLayer.invalidate();
     repaint();
 }
 
 void VelmoraSondrelEditor::BandShareRow::paint(juce::Graphics& g)
 {
-    const int slot = getWidth() / numBands;
-    const int height = juce::jmax(getHeight(), 0);
-    const int barWidth = juce::jmax(slot - 6, 0);
-    const int caption = juce::jmin(height, captionHeight);
-    const int barHeight = height - caption;
+    const auto geometry = barGeometry();
 
-    g.setFont(theme::monoTracked(8.0f, true, 0.12f));
+    // Tracks and captions change only with the hovered bar: they come from the cached picture.
+    staticLayer.draw(g, getWidth(), getHeight(),
+                     [this, geometry](juce::Graphics& layer)
+                     {
+                         layer.setFont(theme::monoTracked(8.0f, true, 0.12f));
+                         for (int i = 0; i < numBands; ++i)
+                         {
+                             const int x = geometry.slot * i + 3;
+                             layer.setColour(theme::faceEdge);
+                             layer.fillRect(x, 0, geometry.barWidth, geometry.barHeight);
+
+                             layer.setColour(i == hovered ? theme::labelCream : theme::labelDim);
+                             layer.drawText(captions[static_cast<size_t>(i)], x, geometry.barHeight,
+                                            geometry.barWidth, geometry.caption, juce::Justification::centred,
+                                            false);
+                         }
+                     });
+
     for (int i = 0; i < numBands; ++i)
     {
-        const auto band = static_cast<size_t>(i);
-        const int x = slot * i + 3;
-        const bool isHovered = i == hovered;
-
-        g.setColour(theme::faceEdge);
-        g.fillRect(x, 0, barWidth, barHeight);
-
-        const int fill = juce::jmin(barHeight, fillPixels(shares[band], barHeight));
+        const int fill = levelPixels(shares[static_cast<size_t>(i)], geometry.barHeight);
         if (fill >= 1)
         {
-            g.setColour(isHovered ? theme::amber.brighter(0.2f) : theme::amber);
-            g.fillRect(x, barHeight - fill, barWidth, fill);
+            g.setColour(i == hovered ? theme::amber.brighter(0.2f) : theme::amber);
+            g.fillRect(geometry.slot * i + 3, geometry.barHeight - fill, geometry.barWidth, fill);
         }
-
-        g.setColour(isHovered ? theme::labelCream : theme::labelDim);
-        g.drawText(captions[band], x, barHeight, barWidth, caption, juce::Justification::centred, false);
     }
 }

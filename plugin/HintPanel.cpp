@@ -84,7 +84,12 @@ const char* colourWord(velmora::policy::ColourCharacter c)
 }
 } // namespace
 
-VelmoraSondrelEditor::HintPanel::HintPanel() = default;
+VelmoraSondrelEditor::HintPanel::HintPanel()
+    : headingFont(theme::monoTracked(9.0f, true, 0.12f))
+    , valueFont(theme::mono(10.0f, false))
+{
+}
+
 VelmoraSondrelEditor::HintPanel::~HintPanel() = default;
 
 void VelmoraSondrelEditor::HintPanel::setRow(int index, const char* text, bool alert, bool heading)
@@ -110,7 +115,15 @@ void VelmoraSondrelEditor::HintPanel::setRow(int index, const char* text, bool a
     row.text = juce::String::fromUTF8(row.buffer, static_cast<int>(length));
     row.alert = alert;
     row.heading = heading;
-    repaint();
+
+    // Hidden rows (collapsed, or below the panel) change nothing on screen; a shown one changes
+    // only where its old and new glyphs sit.
+    if (rowTexts.size() < rows.size())
+        rowTexts.resize(rows.size());
+    if (collapsed || rowArea(slot).isEmpty())
+        return;
+    const auto before = rowTexts[slot].getInkArea();
+    repaint(before.getUnion(rowTextFor(slot).getInkArea()));
 }
 
 void VelmoraSondrelEditor::HintPanel::trimTo(int count)
@@ -119,7 +132,9 @@ void VelmoraSondrelEditor::HintPanel::trimTo(int count)
     if (keep < rows.size())
     {
         rows.resize(keep);
-        repaint();
+        rowTexts.resize(keep);
+        const auto first = rowArea(keep);
+        repaint(first.withBottom(getHeight()));
     }
 }
 
@@ -144,7 +159,7 @@ void VelmoraSondrelEditor::HintPanel::setTitle(const char* newTitle)
     if (title == newTitle)
         return;
     title = newTitle;
-    repaint();
+    repaint(0, 0, getWidth(), juce::jmin(getHeight(), titleHeight));
 }
 
 // The separators below are a middle dot (UTF-8 C2 B7) with a space on each side.
@@ -222,49 +237,73 @@ void VelmoraSondrelEditor::HintPanel::mouseDown(const juce::MouseEvent& event)
     }
 }
 
+juce::Rectangle<int> VelmoraSondrelEditor::HintPanel::rowArea(size_t index) const
+{
+    // Rows run top down below the title strip, 15 px each or what is left.
+    const int height = getHeight();
+    const int strip = juce::jmin(height, titleHeight);
+    const auto top = static_cast<juce::int64>(strip) + static_cast<juce::int64>(index) * rowHeight;
+    if (top >= height)
+        return {0, height, getWidth(), 0};
+    const int y = static_cast<int>(top);
+    return {0, y, getWidth(), juce::jmin(rowHeight, height - y)};
+}
+
+velmora::CachedText& VelmoraSondrelEditor::HintPanel::rowTextFor(size_t index)
+{
+    if (rowTexts.size() < rows.size())
+        rowTexts.resize(rows.size());
+
+    const auto& row = rows[index];
+    const auto area = rowArea(index);
+    auto& text = rowTexts[index];
+    if (row.heading)
+        text.update(row.text, headingFont, area, juce::Justification::centredLeft, false);
+    else
+        text.update(
+            row.text, valueFont,
+            {valueIndent, area.getY(), juce::jmax(area.getWidth() - valueIndent, 0), area.getHeight()},
+            juce::Justification::centredLeft, false);
+    return text;
+}
+
 void VelmoraSondrelEditor::HintPanel::paint(juce::Graphics& g)
 {
     const int width = getWidth();
     const int height = getHeight();
     const int strip = juce::jmin(height, titleHeight);
 
-    g.setColour(theme::labelDim);
-    g.setFont(theme::monoTracked(9.0f, true, 0.12f));
-    g.drawText(title, 0, 0, width, strip, juce::Justification::centredLeft, false);
+    if (g.clipRegionIntersects({0, 0, width, strip}))
+    {
+        g.setColour(theme::labelDim);
+        g.setFont(headingFont);
+        g.drawText(title, 0, 0, width, strip, juce::Justification::centredLeft, false);
 
-    const auto cx = static_cast<float>(width - 8);
-    const auto cy = static_cast<float>(strip / 2);
-    juce::Path triangle;
-    if (collapsed)
-        triangle.addTriangle(cx - 4.0f, cy - 3.0f, cx + 4.0f, cy - 3.0f, cx, cy + 3.0f);
-    else
-        triangle.addTriangle(cx - 4.0f, cy + 3.0f, cx + 4.0f, cy + 3.0f, cx, cy - 3.0f);
-    g.setColour(theme::amber);
-    g.fillPath(triangle);
+        const auto cx = static_cast<float>(width - 8);
+        const auto cy = static_cast<float>(strip / 2);
+        juce::Path triangle;
+        if (collapsed)
+            triangle.addTriangle(cx - 4.0f, cy - 3.0f, cx + 4.0f, cy - 3.0f, cx, cy + 3.0f);
+        else
+            triangle.addTriangle(cx - 4.0f, cy + 3.0f, cx + 4.0f, cy + 3.0f, cx, cy - 3.0f);
+        g.setColour(theme::amber);
+        g.fillPath(triangle);
+    }
 
     if (collapsed)
         return;
 
-    int y = strip;
-    for (const auto& row : rows)
+    // Each row is laid out once per change of its text; only rows in the repainted area draw.
+    for (size_t index = 0; index < rows.size(); ++index)
     {
-        const int h = juce::jmin(rowHeight, height - y);
-        if (h <= 0)
+        const auto area = rowArea(index);
+        if (area.isEmpty())
             break;
+        if (!g.clipRegionIntersects(area))
+            continue;
 
-        if (row.heading)
-        {
-            g.setColour(theme::labelDim);
-            g.setFont(theme::monoTracked(9.0f, true, 0.12f));
-            g.drawText(row.text, 0, y, width, h, juce::Justification::centredLeft, false);
-        }
-        else
-        {
-            g.setColour(row.alert ? theme::labelCream : theme::amber);
-            g.setFont(theme::mono(10.0f, false));
-            g.drawText(row.text, valueIndent, y, juce::jmax(width - valueIndent, 0), h,
-                       juce::Justification::centredLeft, false);
-        }
-        y += h;
+        const auto& row = rows[index];
+        g.setColour(row.heading ? theme::labelDim : row.alert ? theme::labelCream : theme::amber);
+        rowTextFor(index).draw(g);
     }
 }

@@ -14,6 +14,10 @@ constexpr int editorHeight = 470;
 // Section captions sit over the chassis child, so they are painted after the children.
 void drawSectionCaption(juce::Graphics& g, juce::Rectangle<int> area, const char* text)
 {
+    // Painted over every repainted region; most of them are nowhere near a caption.
+    if (!g.clipRegionIntersects(area))
+        return;
+
     g.setColour(theme::labelDim);
     g.setFont(theme::monoTracked(9.0f, true, 0.12f));
     g.drawText(text, area, juce::Justification::centredLeft, false);

@@ -54,10 +54,17 @@ public:
 
     private:
         void setTitle(const char* newTitle);
+        juce::Rectangle<int> rowArea(size_t index) const;
+        velmora::CachedText& rowTextFor(size_t index);
 
         juce::String title{"CHAIN HINT"};
         std::vector<Row> rows;
         bool collapsed = false;
+
+        // Fonts made once; each row's text laid out once per change.
+        juce::Font headingFont;
+        juce::Font valueFont;
+        std::vector<velmora::CachedText> rowTexts;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HintPanel)
     };
@@ -84,8 +91,17 @@ public:
         void paint(juce::Graphics& g) override;
 
     private:
+        struct Geometry
+        {
+            int slot = 0, barWidth = 0, barHeight = 0, caption = 0;
+        };
+        Geometry barGeometry() const;
+
         std::array<double, numBands> shares{};
         int hovered = -1;
+
+        // Tracks and captions, painted once per size, scale and hovered bar.
+        velmora::LayerCache staticLayer;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BandShareRow)
     };

@@ -156,7 +156,7 @@ TEST_F(TickFixture, PushesSixLaneValuesAndAdvancesOncePerTick)
         EXPECT_EQ(lanes[i].hold, 0.0) << i;
 }
 
-TEST_F(TickFixture, PassesBandSharesOnAboveTheThresholdWithOneRepaint)
+TEST_F(TickFixture, PassesBandSharesOnAboveTheThresholdAndRepaintsMovedLevelsOnce)
 {
     auto& row = P::bandRow(*editor);
     Readout r;
@@ -171,11 +171,19 @@ TEST_F(TickFixture, PassesBandSharesOnAboveTheThresholdWithOneRepaint)
     EXPECT_EQ(row.getShare(1), 0.2);
     EXPECT_EQ(repaints.count, 0);
 
+    // Stored, but the bars' levels stay on the same pixel rows: nothing to repaint.
     r.bandShares[1] = 0.201;
     r.bandShares[4] = 0.149;
     show(r);
     EXPECT_EQ(row.getShare(1), 0.201);
     EXPECT_EQ(row.getShare(4), 0.149);
+    EXPECT_EQ(repaints.count, 0);
+
+    r.bandShares[1] = 0.21;
+    r.bandShares[4] = 0.14;
+    show(r);
+    EXPECT_EQ(row.getShare(1), 0.21);
+    EXPECT_EQ(row.getShare(4), 0.14);
     EXPECT_EQ(repaints.count, 1);
 }
 

@@ -20,11 +20,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "theme/VelmoraTheme.h"
+#include "detail/LayerCache.h"
+#include "detail/CachedText.h"
 #include "widgets/ChassisPanel.h"
 #include "widgets/HeaderBar.h"
 #include "widgets/MeterStrip.h"

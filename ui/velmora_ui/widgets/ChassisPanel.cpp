@@ -35,7 +35,8 @@ void ChassisPanel::paint(juce::Graphics& g)
     if (getWidth() < 4 || getHeight() < 4)
         return;
 
-    detail::paintFramedFace(g, getLocalBounds());
+    face.draw(g, getWidth(), getHeight(),
+              [this](juce::Graphics& layer) { detail::paintFramedFace(layer, getLocalBounds()); });
 }
 
 } // namespace velmora

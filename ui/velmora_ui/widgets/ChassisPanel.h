@@ -17,6 +17,9 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
+    // The face is painted once per size and display scale, then drawn as a picture.
+    LayerCache face;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChassisPanel)
 };
 

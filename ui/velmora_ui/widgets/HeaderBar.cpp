@@ -25,6 +25,7 @@ void HeaderBar::setSlotComponent(juce::Component* component, int width)
         addAndMakeVisible(*component);
 
     resized();
+    lettering.invalidate();
     repaint();
 }
 
@@ -40,14 +41,28 @@ void HeaderBar::resized()
 
 void HeaderBar::paint(juce::Graphics& g)
 {
+    // A slot component deleted elsewhere stops reserving its width: that changes the picture.
+    const auto slotReserve = slot.getComponent() != nullptr ? slotWidth : 0;
+
+    if (slotReserve != cachedSlotReserve)
+    {
+        lettering.invalidate();
+        cachedSlotReserve = slotReserve;
+    }
+
+    lettering.draw(g, getWidth(), getHeight(),
+                   [this, slotReserve](juce::Graphics& layer) { paintLettering(layer, slotReserve); });
+}
+
+void HeaderBar::paintLettering(juce::Graphics& g, int slotReserve) const
+{
     const auto bounds = getLocalBounds();
     const auto x = bounds.getX();
     const auto y = bounds.getY();
     const auto h = bounds.getHeight();
     auto w = bounds.getWidth();
 
-    if (slot.getComponent() != nullptr)
-        w -= std::min(w, slotWidth);
+    w -= std::min(w, slotReserve);
 
     const auto brandFont = theme::monoTracked(18.0f, true, 0.12f);
     const auto brandWidth =

@@ -22,10 +22,16 @@ public:
     void resized() override;
 
 private:
+    void paintLettering(juce::Graphics& g, int slotReserve) const;
+
     juce::String title;
     // Held weakly: a slot component deleted elsewhere simply stops being laid out.
     juce::Component::SafePointer<juce::Component> slot;
     int slotWidth = 0;
+
+    // Brand and title change only with the size, the slot or the display scale: painted once.
+    LayerCache lettering;
+    int cachedSlotReserve = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HeaderBar)
 };

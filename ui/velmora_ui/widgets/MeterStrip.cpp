@@ -18,6 +18,8 @@ int historyLengthFor(int rateHz) noexcept
 
 MeterStrip::MeterStrip(int rateHz)
     : historyLength(historyLengthFor(rateHz))
+    , captionFont(theme::monoTracked(9.0f, true, 0.12f))
+    , valueFont(theme::mono(12.0f, false))
 {
 }
 
@@ -30,6 +32,12 @@ void MeterStrip::addLane(Lane lane)
     history.resize(lanes.size() * static_cast<size_t>(historyLength),
                    std::numeric_limits<float>::quiet_NaN());
     refreshText(lanes.back());
+
+    valueTexts.resize(lanes.size());
+    traces.resize(lanes.size());
+    shown.resize(lanes.size());
+    staticLayer.invalidate();
+    repaint();
 }
 
 void MeterStrip::push(int index, double value, double hold)
@@ -50,7 +58,7 @@ void MeterStrip::advance()
 {
     head = (head + 1) % historyLength;
     filled = std::min(filled + 1, historyLength);
-    repaint();
+    repaintChanges();
 }
 
 float MeterStrip::normFor(const Lane& lane, double v) const noexcept
@@ -83,108 +91,262 @@ void MeterStrip::refreshText(LaneState& state)
     detail::assignIfChanged(state.text, buffer);
 }
 
-void MeterStrip::paint(juce::Graphics& g)
+MeterStrip::LaneGeometry MeterStrip::geometryFor(size_t laneIndex) const
 {
-    const auto captionFont = theme::monoTracked(9.0f, true, 0.12f);
-    const auto valueFont = theme::mono(12.0f, false);
+    // Rows are taken from the top, each up to 38 px; the last ones may get less, or nothing.
+    const auto bounds = getLocalBounds();
+    const auto top =
+        static_cast<int>(std::min<size_t>(laneIndex * laneHeight, static_cast<size_t>(bounds.getHeight())));
+    const auto lh = std::min(bounds.getHeight() - top, laneHeight);
+    const auto x = bounds.getX();
+    const auto y = bounds.getY() + top;
+    const auto w = bounds.getWidth();
 
-    auto area = getLocalBounds();
+    const auto sw = std::min(w, 96);
+    const auto g1 = std::min(w - sw, 8);
+    const auto left = w - sw - g1;
+    const auto th = std::min(lh, 20);
+    const auto cw = std::min(left, 66);
+    const auto g2 = std::min(left - cw, 8);
+
+    LaneGeometry geo;
+    geo.row = {x, y, w, lh};
+    geo.caption = {x, y, cw, th};
+    geo.valueLine = {x, y + th, left, lh - th};
+    geo.plot = {x + w - sw, y + 8, sw, std::max(lh - 16, 0)};
+    geo.bx = static_cast<float>(x + cw + g2);
+    geo.bw = static_cast<float>(left - cw - g2);
+    geo.by = static_cast<float>(y + (th - 6) / 2);
+    return geo;
+}
+
+float MeterStrip::fillFor(const LaneState& lane, const LaneGeometry& geo) const noexcept
+{
+    // A NaN value gives a NaN length, which fails this test: no fill.
+    const auto fill = normFor(lane, lane.value) * geo.bw;
+    return fill > 1.0f ? fill : 0.0f;
+}
+
+float MeterStrip::holdXFor(const LaneState& lane, const LaneGeometry& geo) const noexcept
+{
+    // A NaN hold has no position on the bar, so it gets no marker.
+    const auto holdPos = normFor(lane, lane.hold);
+    return lane.showHold && !std::isnan(holdPos) ? geo.bx + holdPos * geo.bw
+                                                 : std::numeric_limits<float>::quiet_NaN();
+}
+
+CachedText& MeterStrip::valueTextFor(size_t laneIndex, const LaneGeometry& geo)
+{
+    auto& text = valueTexts[laneIndex];
+    text.update(lanes[laneIndex].text, valueFont, geo.valueLine, juce::Justification::centredRight);
+    return text;
+}
+
+const MeterStrip::Trace& MeterStrip::traceFor(size_t laneIndex, const LaneGeometry& geo)
+{
+    const auto& lane = lanes[laneIndex];
+    auto& cached = traces[laneIndex];
+
+    const auto sx = static_cast<float>(geo.plot.getX());
+    const auto sw = static_cast<float>(geo.plot.getWidth());
+    const auto ph = static_cast<double>(geo.plot.getHeight());
+    const auto yb = static_cast<double>(geo.plot.getBottom());
+    const auto* samples = history.data() + laneIndex * static_cast<size_t>(historyLength);
+
+    // Oldest to newest, always stretched over the full width however many ticks are held.
+    // Never-written samples leave a gap that the line bridges.
+    auto& points = scratchPoints;
+    points.clear();
+
+    if (filled >= 2)
+    {
+        for (int j = 0; j < filled; ++j)
+        {
+            const auto slot = (j + head + 2 * historyLength - filled) % historyLength;
+            const auto v = static_cast<double>(samples[slot]);
+
+            if (std::isnan(v))
+                continue;
+
+            const auto n =
+                lane.hi <= lane.lo ? 0.0 : juce::jlimit(0.0, 1.0, (v - lane.lo) / (lane.hi - lane.lo));
+            points.emplace_back(sx + sw * static_cast<float>(j) / static_cast<float>(filled - 1),
+                                static_cast<float>(yb - ph * n));
+        }
+    }
+
+    if (points == cached.points)
+        return cached;
+
+    cached.points = points;
+    ++cached.version;
+    cached.stroke.clear();
+    cached.area = {};
+
+    cached.line.clear();
+
+    if (!points.empty())
+    {
+        cached.line.startNewSubPath(points.front());
+        for (size_t i = 1; i < points.size(); ++i)
+            cached.line.lineTo(points[i]);
+
+        // The outline that the software renderer's strokePath() fills; made of straight
+        // segments only, it does not depend on the display scale.
+        juce::PathStrokeType(1.0f).createStrokedPath(cached.stroke, cached.line);
+        // The renderer's edge tables place nearly flat edges with a rounded slope, so their
+        // anti-aliasing can reach a few pixels past the line's ends.
+        cached.area = cached.stroke.getBounds().expanded(8.0f, 2.0f).getSmallestIntegerContainer();
+    }
+
+    return cached;
+}
+
+void MeterStrip::repaintChanges()
+{
+    // After a resize (or before the first tick) nothing on screen can be relied on.
+    const bool sameBounds = getLocalBounds() == shownBounds;
+    shownBounds = getLocalBounds();
+
+    if (!sameBounds)
+        repaint();
 
     for (size_t index = 0; index < lanes.size(); ++index)
     {
         const auto& lane = lanes[index];
-        const auto row = area.removeFromTop(laneHeight);
-        const auto x = row.getX();
-        const auto y = row.getY();
-        const auto w = row.getWidth();
-        const auto lh = row.getHeight();
+        const auto geo = geometryFor(index);
+        auto& before = shown[index];
 
-        const auto sw = std::min(w, 96);
-        const auto g1 = std::min(w - sw, 8);
-        const auto left = w - sw - g1;
-        const auto th = std::min(lh, 20);
-        const auto cw = std::min(left, 66);
+        Shown now;
+        now.valid = true;
+        now.text = lane.text;
+        now.textArea = valueTextFor(index, geo).getInkArea();
+        now.fill = fillFor(lane, geo);
+        now.holdX = holdXFor(lane, geo);
+        const auto& laneTrace = traceFor(index, geo);
+        now.traceArea = laneTrace.area;
+        now.traceVersion = laneTrace.version;
 
-        g.setColour(theme::labelDim);
-        g.setFont(captionFont);
-        g.drawText(lane.label, juce::Rectangle<int>(x, y, cw, th), juce::Justification::centredLeft);
+        if (sameBounds && !before.valid)
+            repaint(geo.row);
 
-        g.setColour(theme::amber);
-        g.setFont(valueFont);
-        g.drawText(lane.text, juce::Rectangle<int>(x, y + th, left, lh - th),
-                   juce::Justification::centredRight);
-
-        const auto g2 = std::min(left - cw, 8);
-        const auto bx = static_cast<float>(x + cw + g2);
-        const auto bw = static_cast<float>(left - cw - g2);
-        const auto by = static_cast<float>(y + (th - 6) / 2);
-
-        g.setColour(theme::faceEdge);
-        g.fillRoundedRectangle(bx, by, bw, 6.0f, 2.0f);
-
-        // A NaN value gives a NaN length, which fails this test: no fill.
-        const auto fill = normFor(lane, lane.value) * bw;
-
-        if (fill > 1.0f)
+        if (sameBounds && before.valid)
         {
-            g.setColour(theme::amber);
-            g.fillRoundedRectangle(bx, by, fill, 6.0f, 2.0f);
+            if (now.text != before.text)
+                repaint(now.textArea.getUnion(before.textArea));
+
+            if (!juce::exactlyEqual(now.fill, before.fill))
+            {
+                // Only the bar between the two ends changes, plus the rounded end's corner; a fill
+                // this short has its corners clamped, so it is redrawn from the bar's start.
+                const auto lo = std::min(now.fill, before.fill);
+                const auto hi = std::max(now.fill, before.fill);
+                const auto from = lo <= 4.0f ? geo.bx : geo.bx + lo - 2.0f;
+                repaint(juce::Rectangle<float>(from, geo.by, geo.bx + hi - from, 6.0f)
+                            .expanded(2.0f)
+                            .getSmallestIntegerContainer());
+            }
+
+            const auto holdChanged = std::isnan(now.holdX) != std::isnan(before.holdX) ||
+                                     (!std::isnan(now.holdX) && !juce::exactlyEqual(now.holdX, before.holdX));
+
+            if (holdChanged)
+            {
+                const auto marker = [&geo](float hx)
+                {
+                    return std::isnan(hx) ? juce::Rectangle<int>()
+                                          : juce::Rectangle<float>(hx - 1.0f, geo.by - 2.0f, 2.0f, 10.0f)
+                                                .expanded(2.0f)
+                                                .getSmallestIntegerContainer();
+                };
+                repaint(marker(now.holdX).getUnion(marker(before.holdX)));
+            }
+
+            if (now.traceVersion != before.traceVersion)
+                repaint(now.traceArea.getUnion(before.traceArea));
         }
 
-        // A NaN hold has no position on the bar, so it gets no marker.
-        const auto holdPos = normFor(lane, lane.hold);
-
-        if (lane.showHold && !std::isnan(holdPos))
-        {
-            g.setColour(theme::labelCream);
-            g.fillRect(bx + holdPos * bw - 1.0f, by - 2.0f, 2.0f, 10.0f);
-        }
-
-        if (filled >= 2)
-            paintTrace(g, index, lane, {x + w - sw, y + 8, sw, std::max(lh - 16, 0)});
+        before = std::move(now);
     }
 }
 
-void MeterStrip::paintTrace(juce::Graphics& g, size_t laneIndex, const Lane& lane, juce::Rectangle<int> plot)
+void MeterStrip::paintStaticLayer(juce::Graphics& g)
 {
-    trace.clear();
-
-    const auto sx = static_cast<float>(plot.getX());
-    const auto sw = static_cast<float>(plot.getWidth());
-    const auto ph = static_cast<double>(plot.getHeight());
-    const auto yb = static_cast<double>(plot.getBottom());
-    const auto* samples = history.data() + laneIndex * static_cast<size_t>(historyLength);
-    bool started = false;
-
-    // Oldest to newest, always stretched over the full width however many ticks are held.
-    for (int j = 0; j < filled; ++j)
+    for (size_t index = 0; index < lanes.size(); ++index)
     {
-        const auto slot = (j + head + 2 * historyLength - filled) % historyLength;
-        const auto v = static_cast<double>(samples[slot]);
+        const auto geo = geometryFor(index);
 
-        // Never-written samples leave a gap that the line bridges.
-        if (std::isnan(v))
+        g.setColour(theme::labelDim);
+        g.setFont(captionFont);
+        g.drawText(lanes[index].label, geo.caption, juce::Justification::centredLeft);
+    }
+}
+
+void MeterStrip::paint(juce::Graphics& g)
+{
+    // Captions never change between ticks; they come from the cached picture. The bar tracks are
+    // not cached with them: a rounded shape's anti-aliasing depends on where in the window it is
+    // rasterised, so a cached track could differ from a painted one by a step at its corners,
+    // and tracks are drawn only where the repainted region crosses a bar anyway.
+    staticLayer.draw(g, getWidth(), getHeight(), [this](juce::Graphics& layer) { paintStaticLayer(layer); });
+
+    for (size_t index = 0; index < lanes.size(); ++index)
+    {
+        const auto& lane = lanes[index];
+        const auto geo = geometryFor(index);
+
+        if (!g.clipRegionIntersects(geo.row))
             continue;
 
-        const auto n = lane.hi <= lane.lo ? 0.0 : juce::jlimit(0.0, 1.0, (v - lane.lo) / (lane.hi - lane.lo));
-        const auto px = sx + sw * static_cast<float>(j) / static_cast<float>(filled - 1);
-        const auto py = static_cast<float>(yb - ph * n);
+        g.setColour(theme::amber);
+        valueTextFor(index, geo).draw(g);
 
-        if (started)
-        {
-            trace.lineTo(px, py);
-        }
-        else
-        {
-            trace.startNewSubPath(px, py);
-            started = true;
-        }
-    }
+        // The bar with its hold marker, when the repainted region reaches it. Shapes are filled
+        // through a clip narrowed to the bar: the renderer sizes its edge tables to the clip's
+        // bounds, which for a window's scattered regions would span most of the strip.
+        const auto barZone = juce::Rectangle<float>(geo.bx, geo.by - 2.0f, geo.bw, 10.0f)
+                                 .expanded(2.0f)
+                                 .getSmallestIntegerContainer();
 
-    if (started)
-    {
-        g.setColour(theme::amber.withAlpha(0.85f));
-        g.strokePath(trace, juce::PathStrokeType(1.0f));
+        if (g.clipRegionIntersects(barZone))
+        {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.reduceClipRegion(barZone);
+            g.setColour(theme::faceEdge);
+            g.fillRoundedRectangle(geo.bx, geo.by, geo.bw, 6.0f, 2.0f);
+
+            const auto fill = fillFor(lane, geo);
+
+            if (fill > 0.0f)
+            {
+                g.setColour(theme::amber);
+                g.fillRoundedRectangle(geo.bx, geo.by, fill, 6.0f, 2.0f);
+            }
+
+            const auto holdX = holdXFor(lane, geo);
+
+            if (!std::isnan(holdX))
+            {
+                g.setColour(theme::labelCream);
+                g.fillRect(holdX - 1.0f, geo.by - 2.0f, 2.0f, 10.0f);
+            }
+        }
+
+        const auto& laneTrace = traceFor(index, geo);
+
+        if (!laneTrace.stroke.isEmpty() && g.clipRegionIntersects(laneTrace.area))
+        {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.reduceClipRegion(laneTrace.area);
+            g.setColour(theme::amber.withAlpha(0.85f));
+
+            // The software renderer strokes by filling exactly this outline, so it is filled
+            // from the cache; other renderers stroke the line natively.
+            if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()) != nullptr)
+                g.fillPath(laneTrace.stroke);
+            else
+                g.strokePath(laneTrace.line, juce::PathStrokeType(1.0f));
+        }
     }
 }
 

@@ -16,7 +16,7 @@ public:
         juce::String text;
     };
 
-    TargetList() = default;
+    TargetList();
 
     /** Appends a row (label upper-cased, decimals clamped to 0...3) already showing the value 0. */
     void addRow(juce::String const& label, juce::String const& unit, bool showSign, int decimals);
@@ -29,7 +29,16 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
+    juce::Rectangle<int> rowArea(size_t index) const;
+    CachedText& valueTextFor(size_t index);
+
     std::vector<Row> rows;
+
+    // Captions are painted once into a picture; each value is laid out once per change.
+    juce::Font captionFont;
+    juce::Font valueFont;
+    LayerCache captions;
+    std::vector<CachedText> valueTexts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TargetList)
 };

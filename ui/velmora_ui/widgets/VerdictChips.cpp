@@ -94,7 +94,10 @@ void VerdictChips::setActive(int index, bool shouldBeActive)
         return;
 
     chip.active = shouldBeActive;
-    repaint();
+
+    // Only this chip's spot changes (with a margin for the anti-aliased rim).
+    const auto rects = layoutFor(getWidth());
+    repaint(rects[static_cast<size_t>(index)].expanded(2));
 }
 
 bool VerdictChips::isActive(int index) const
