@@ -34,8 +34,7 @@ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELMORA_SANITIZER="address,undefined" -DVELMORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$asan"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1" \
-  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir "$asan" --output-on-failure -j2
 
 # Everything, last, so its summary closes the run.
