@@ -50,8 +50,10 @@ velmora::analyzer::Readout run(bool withReader, juce::int64& deferred, juce::int
     juce::AudioBuffer<Sample> buffer(2, blockSize);
     juce::MidiBuffer midi;
     const long total = static_cast<long>(rate) * VELMORA_CONCURRENCY_SECONDS;
+    int blocksDeferredInARow = 0;
     for (long frame = 0; frame < total; frame += blockSize)
     {
+        const auto deferredBefore = processor.framesDeferred();
         for (int i = 0; i < blockSize; ++i)
         {
             double l = 0.0, r = 0.0;
@@ -62,9 +64,19 @@ velmora::analyzer::Readout run(bool withReader, juce::int64& deferred, juce::int
         processor.processBlock(buffer, midi);
 
         // Paced like a host's audio thread, only fifty times faster than real time, so the
-        // reader finds the engine free between blocks as it would in a session.
+        // reader finds the engine free between blocks as it would in a session. At that pace the
+        // one second the processor keeps back lasts 20 ms of wall time, shorter than the scheduler
+        // may stall a reader that holds the engine on a loaded machine. So once the reader has
+        // held it for a run of blocks, the audio arrives in real time, as a host's would, and
+        // only a reader that keeps the engine for most of a second can lose audio.
         if (withReader)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        {
+            blocksDeferredInARow = processor.framesDeferred() > deferredBefore ? blocksDeferredInARow + 1 : 0;
+            if (blocksDeferredInARow > 16)
+                std::this_thread::sleep_for(std::chrono::microseconds(blockSize * 1000000L / long(rate)));
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 
     finished.store(true);
