@@ -5,76 +5,94 @@
 
 namespace velmora::analyzer
 {
-// Four doubles operated on side by side. With GCC or Clang this is a vector type: one AVX register
-// in the AVX2 clones (VectorClones.h), two SSE2 registers otherwise. Every operation is the same
-// IEEE operation on each lane, so a lane gives exactly what the scalar code would.
+// Four doubles (Lanes) or eight (WideLanes) operated on side by side. With GCC or Clang these are
+// vector types: in the AVX-512 clones (VectorClones.h) one register holds eight, in the AVX2 clones
+// four, and the SSE2 baseline splits them into pairs. Every operation is the same IEEE operation on
+// each lane, so a lane gives exactly what the scalar code would, whatever the register width.
 #if defined(__GNUC__) || defined(__clang__)
 using Lanes = double __attribute__((vector_size(32)));
-using LaneBits = std::int64_t __attribute__((vector_size(32)));
+using WideLanes = double __attribute__((vector_size(64)));
 
-inline Lanes loadLanes(const double* p) noexcept
+template <typename V> inline constexpr int laneCount = int(sizeof(V) / sizeof(double));
+
+template <typename V = Lanes> inline V loadLanes(const double* p) noexcept
 {
-    Lanes v;
+    V v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void storeLanes(double* p, Lanes v) noexcept
+template <typename V> inline void storeLanes(double* p, V v) noexcept
 {
     __builtin_memcpy(p, &v, sizeof v);
 }
 
-inline Lanes absLanes(Lanes v) noexcept
+template <typename V> inline V absLanes(V v) noexcept
 {
-    return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & INT64_MAX);
+    using Bits = decltype(v < v); // the signed 64-bit vector of the same width
+    return reinterpret_cast<V>(reinterpret_cast<Bits>(v) & INT64_MAX);
 }
 
 // a > b ? a : b lane by lane; a NaN in `a` keeps b.
-inline Lanes greaterOf(Lanes a, Lanes b) noexcept
+template <typename V> inline V greaterOf(V a, V b) noexcept
 {
     return a > b ? a : b;
 }
 
 // std::max lane by lane: a < b ? b : a.
-inline Lanes maxLanes(Lanes a, Lanes b) noexcept
+template <typename V> inline V maxLanes(V a, V b) noexcept
 {
     return a < b ? b : a;
 }
 
 // The first `count` lanes of v, the others 0.
-inline Lanes firstLanes(Lanes v, int count) noexcept
+template <typename V> inline V firstLanes(V v, int count) noexcept
 {
-    const Lanes index{0.0, 1.0, 2.0, 3.0};
-    return index < double(count) ? v : Lanes{0.0, 0.0, 0.0, 0.0};
+    V index{};
+    for (int i = 0; i < laneCount<V>; ++i)
+        index[i] = double(i);
+    return index < double(count) ? v : V{};
 }
 
 // re^2 + im^2, or positive infinity where either part is infinite (the sum would be NaN when the
 // other part is NaN).
-inline Lanes powerLanes(Lanes re, Lanes im) noexcept
+template <typename V> inline V powerLanes(V re, V im) noexcept
 {
-    const Lanes infinity = Lanes{} + __builtin_inf();
-    const Lanes power = re * re + im * im;
+    const V infinity = V{} + __builtin_inf();
+    const V power = re * re + im * im;
     return ((absLanes(re) == infinity) | (absLanes(im) == infinity)) ? infinity : power;
 }
-#else
-struct Lanes
+
+template <typename V = Lanes> inline V splatLanes(double x) noexcept
 {
-    double v[4];
+    return V{} + x;
+}
+#else
+template <int N> struct LaneArray
+{
+    double v[N];
 
     double operator[](int i) const noexcept { return v[i]; }
     double& operator[](int i) noexcept { return v[i]; }
 };
+using Lanes = LaneArray<4>;
+using WideLanes = LaneArray<8>;
+
+template <typename V> inline constexpr int laneCount = int(sizeof(V) / sizeof(double));
 
 // clang-format off
 #define VELMORA_LANES_OPERATOR(op)                                                                  \
-    inline Lanes operator op(Lanes a, Lanes b) noexcept                                             \
+    template <int N> inline LaneArray<N> operator op(LaneArray<N> a, LaneArray<N> b) noexcept       \
     {                                                                                               \
-        return {{a.v[0] op b.v[0], a.v[1] op b.v[1], a.v[2] op b.v[2], a.v[3] op b.v[3]}};          \
+        for (int i = 0; i < N; ++i)                                                                 \
+            a.v[i] = a.v[i] op b.v[i];                                                              \
+        return a;                                                                                   \
     }                                                                                               \
-    inline Lanes operator op(double a, Lanes b) noexcept                                            \
+    template <int N> inline LaneArray<N> operator op(double a, LaneArray<N> b) noexcept             \
     {                                                                                               \
-        const Lanes s{{a, a, a, a}};                                                                \
-        return s op b;                                                                              \
+        for (int i = 0; i < N; ++i)                                                                 \
+            b.v[i] = a op b.v[i];                                                                   \
+        return b;                                                                                   \
     }
 // clang-format on
 VELMORA_LANES_OPERATOR(+)
@@ -82,57 +100,63 @@ VELMORA_LANES_OPERATOR(-)
 VELMORA_LANES_OPERATOR(*)
 #undef VELMORA_LANES_OPERATOR
 
-inline Lanes loadLanes(const double* p) noexcept
+template <typename V = Lanes> inline V loadLanes(const double* p) noexcept
 {
-    return {{p[0], p[1], p[2], p[3]}};
+    V v;
+    for (int i = 0; i < laneCount<V>; ++i)
+        v.v[i] = p[i];
+    return v;
 }
 
-inline void storeLanes(double* p, Lanes v) noexcept
+template <typename V> inline void storeLanes(double* p, V v) noexcept
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < laneCount<V>; ++i)
         p[i] = v.v[i];
 }
 
-inline Lanes absLanes(Lanes v) noexcept
+template <typename V> inline V absLanes(V v) noexcept
 {
     for (double& x : v.v)
         x = std::fabs(x);
     return v;
 }
 
-inline Lanes greaterOf(Lanes a, Lanes b) noexcept
+template <typename V> inline V greaterOf(V a, V b) noexcept
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < laneCount<V>; ++i)
         b.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
     return b;
 }
 
-inline Lanes maxLanes(Lanes a, Lanes b) noexcept
+template <typename V> inline V maxLanes(V a, V b) noexcept
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < laneCount<V>; ++i)
         b.v[i] = a.v[i] < b.v[i] ? b.v[i] : a.v[i];
     return b;
 }
 
-inline Lanes firstLanes(Lanes v, int count) noexcept
+template <typename V> inline V firstLanes(V v, int count) noexcept
 {
-    for (int i = count < 0 ? 0 : count; i < 4; ++i)
+    for (int i = count < 0 ? 0 : count; i < laneCount<V>; ++i)
         v.v[i] = 0.0;
     return v;
 }
 
-inline Lanes powerLanes(Lanes re, Lanes im) noexcept
+template <typename V> inline V powerLanes(V re, V im) noexcept
 {
-    Lanes power;
-    for (int i = 0; i < 4; ++i)
+    V power;
+    for (int i = 0; i < laneCount<V>; ++i)
         power.v[i] =
             std::isinf(re.v[i]) || std::isinf(im.v[i]) ? HUGE_VAL : re.v[i] * re.v[i] + im.v[i] * im.v[i];
     return power;
 }
-#endif
 
-inline Lanes splatLanes(double x) noexcept
+template <typename V = Lanes> inline V splatLanes(double x) noexcept
 {
-    return Lanes{x, x, x, x};
+    V v;
+    for (double& lane : v.v)
+        lane = x;
+    return v;
 }
+#endif
 } // namespace velmora::analyzer

@@ -37,10 +37,12 @@ void TruePeakMeter::prepare(int maxFrames)
         {
             const double near = prototype[pair + 4 * j] / gain;
             const double far = prototype[pair + 4 * (taps - 1 - j)] / gain;
-            std::fill_n(sumTaps[pair][j], batch / 2, 0.5 * (near + far));
-            std::fill_n(differenceTaps[pair][j], batch / 2, 0.5 * (near - far));
+            std::fill_n(sumTaps[pair][j], batch, 0.5 * (near + far));
+            std::fill_n(differenceTaps[pair][j], batch, 0.5 * (near - far));
         }
     }
+
+    wide = wideVectorsPay();
 
     // A batch may read up to batch - 1 samples past the newest one.
     const auto length = static_cast<size_t>(taps - 1 + std::max(maxFrames, 1) + batch - 1);
@@ -57,51 +59,56 @@ void TruePeakMeter::reset() noexcept
 // With a = x[n - j] and b = x[n - 23 + j], phase k is the sum over j < 12 of p a + q b (p, q its taps
 // j and 23 - j) and its mirror is the sum of q a + p b. Half their sum is the sum of (p + q)/2 (a + b)
 // and half their difference the sum of (p - q)/2 (a - b): 24 products per pair of phases, not 48.
-// Frames side by side have windows one sample apart, so each vector holds four neighbouring frames
-// and every step is a plain vector operation; sums and peaks stay in registers for the whole call.
-VELMORA_VECTOR_CLONES double TruePeakMeter::scan(int frames, double peak, double* framePeaks) noexcept
+// Frames side by side have windows one sample apart, so a batch of eight neighbouring frames fills
+// one vector of eight or two of four, which share each tap load, and every step is a plain vector
+// operation; sums and peaks stay in registers for the whole call.
+template <typename V>
+VELMORA_INLINE_IN_CLONES double TruePeakMeter::scanWith(int frames, double peak, double* framePeaks) noexcept
 {
-    constexpr int width = 4; // frames per vector; a batch is two vectors, which share each tap load
+    constexpr int width = laneCount<V>;
+    constexpr int vectors = batch / width;
+    constexpr auto vectorSlots = static_cast<std::size_t>(vectors); // array bounds
+    constexpr auto widthSlots = static_cast<std::size_t>(width);
     const double* leftEnd = left.data() + taps - 1;
     const double* rightEnd = right.data() + taps - 1;
-    Lanes best = splatLanes(0.0);
+    V best = splatLanes<V>(0.0);
 
     for (int base = 0; base < frames; base += batch)
     {
-        Lanes y[2][2][phases]; // [channel][vector][phase]
+        V y[2][vectorSlots][phases]; // [channel][vector][phase]
         const double* newest[2] = {leftEnd + base, rightEnd + base};
 
         for (int channel = 0; channel < 2; ++channel)
         {
             const double* x = newest[channel];
-            Lanes sum[2][mirrorPairs], difference[2][mirrorPairs];
+            V sum[vectorSlots][mirrorPairs], difference[vectorSlots][mirrorPairs];
 
             for (int j = 0; j < folded; ++j)
             {
-                Lanes pairSum[2], pairDifference[2];
-                for (int v = 0; v < 2; ++v)
+                V pairSum[vectorSlots], pairDifference[vectorSlots];
+                for (int v = 0; v < vectors; ++v)
                 {
-                    const Lanes a = loadLanes(x + width * v - j);
-                    const Lanes b = loadLanes(x + width * v - (taps - 1) + j);
+                    const V a = loadLanes<V>(x + width * v - j);
+                    const V b = loadLanes<V>(x + width * v - (taps - 1) + j);
                     pairSum[v] = a + b;
                     pairDifference[v] = a - b;
                 }
 
                 for (int pair = 0; pair < mirrorPairs; ++pair)
                 {
-                    const Lanes sumTap = loadLanes(sumTaps[pair][j]);
-                    const Lanes differenceTap = loadLanes(differenceTaps[pair][j]);
-                    for (int v = 0; v < 2; ++v)
+                    const V sumTap = loadLanes<V>(sumTaps[pair][j]);
+                    const V differenceTap = loadLanes<V>(differenceTaps[pair][j]);
+                    for (int v = 0; v < vectors; ++v)
                     {
-                        const Lanes s = sumTap * pairSum[v];
-                        const Lanes d = differenceTap * pairDifference[v];
+                        const V s = sumTap * pairSum[v];
+                        const V d = differenceTap * pairDifference[v];
                         sum[v][pair] = j == 0 ? s : sum[v][pair] + s;
                         difference[v][pair] = j == 0 ? d : difference[v][pair] + d;
                     }
                 }
             }
 
-            for (int v = 0; v < 2; ++v)
+            for (int v = 0; v < vectors; ++v)
                 for (int pair = 0; pair < mirrorPairs; ++pair)
                 {
                     y[channel][v][pair] = sum[v][pair] + difference[v][pair];
@@ -109,11 +116,11 @@ VELMORA_VECTOR_CLONES double TruePeakMeter::scan(int frames, double peak, double
                 }
         }
 
-        for (int v = 0; v < 2; ++v)
+        for (int v = 0; v < vectors; ++v)
         {
             // The larger of the two channels per phase (std::max), then the running peak over the
             // phases; v > m ? v : m passes over NaN, as a comparison with a running peak does.
-            Lanes highest = splatLanes(0.0);
+            V highest = splatLanes<V>(0.0);
             for (int k = 0; k < phases; ++k)
                 highest = greaterOf(maxLanes(absLanes(y[0][v][k]), absLanes(y[1][v][k])), highest);
 
@@ -126,15 +133,33 @@ VELMORA_VECTOR_CLONES double TruePeakMeter::scan(int frames, double peak, double
             best = greaterOf(highest, best);
             if (framePeaks != nullptr && count > 0)
             {
-                double out[width];
+                double out[widthSlots];
                 storeLanes(out, highest);
                 std::copy(out, out + std::min(width, count), framePeaks + first);
             }
         }
     }
 
-    for (int f = 0; f < 4; ++f)
+    for (int f = 0; f < width; ++f)
         peak = best[f] > peak ? best[f] : peak;
+    return peak;
+}
+
+// Each width is a function of its own: compiled side by side in one body, the wide loop lost a
+// sixth of its speed.
+VELMORA_VECTOR_CLONES double TruePeakMeter::scanWide(int frames, double peak, double* framePeaks) noexcept
+{
+    return scanWith<WideLanes>(frames, peak, framePeaks);
+}
+
+VELMORA_VECTOR_CLONES double TruePeakMeter::scanNarrow(int frames, double peak, double* framePeaks) noexcept
+{
+    return scanWith<Lanes>(frames, peak, framePeaks);
+}
+
+double TruePeakMeter::scan(int frames, double peak, double* framePeaks) noexcept
+{
+    peak = wide ? scanWide(frames, peak, framePeaks) : scanNarrow(frames, peak, framePeaks);
 
     const auto keep = static_cast<std::ptrdiff_t>(taps - 1);
     std::copy(left.begin() + frames, left.begin() + frames + keep, left.begin());

@@ -38,18 +38,23 @@ public:
     void interpolate(int frames, double* framePeaks) noexcept;
 
 private:
-    static constexpr int batch = 8;         // frames interpolated side by side (two vectors)
+    static constexpr int batch = 8;         // frames interpolated side by side
     static constexpr int folded = taps / 2; // sample pairs per window
     static constexpr int mirrorPairs = phases / 2;
 
     // Interpolates the frames batch by batch; returns the larger of `peak` and every frame peak, and
     // stores the frame peaks to `framePeaks` unless it is null.
     double scan(int frames, double peak, double* framePeaks) noexcept;
+    // The same with vectors of V, without moving the history.
+    template <typename V> double scanWith(int frames, double peak, double* framePeaks) noexcept;
+    double scanWide(int frames, double peak, double* framePeaks) noexcept;
+    double scanNarrow(int frames, double peak, double* framePeaks) noexcept;
 
     // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
-    // taps j and 23 - j of the lower phase, each repeated once per frame of a vector.
-    double sumTaps[mirrorPairs][folded][batch / 2] = {};
-    double differenceTaps[mirrorPairs][folded][batch / 2] = {};
+    // taps j and 23 - j of the lower phase, each repeated once per frame of a batch.
+    double sumTaps[mirrorPairs][folded][batch] = {};
+    double differenceTaps[mirrorPairs][folded][batch] = {};
     std::vector<double> left, right;
+    bool wide = false; // eight doubles per vector (see wideVectorsPay())
 };
 } // namespace velmora::analyzer
