@@ -229,8 +229,8 @@ int RadixTwoFft::stagesBeforeLast(double* real, double* imag, int length) const 
     return length;
 }
 
-double RadixTwoFft::accumulatePowers(const double* samples, const double* window, double* real, double* imag,
-                                     double* sums) noexcept
+VELMORA_VECTOR_CLONES double RadixTwoFft::accumulatePowers(const double* samples, const double* window,
+                                                           double* real, double* imag, double* sums) noexcept
 {
     const int n = size();
 
