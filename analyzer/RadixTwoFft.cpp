@@ -26,7 +26,6 @@ void RadixTwoFft::prepare(int size)
         reversed[static_cast<size_t>(i)] = j;
     }
 
-    wide = wideVectorsPay();
     windowed.assign(n, 0.0);
     twiddleReal.assign(n, 0.0);
     twiddleImag.assign(n, 0.0);
@@ -67,13 +66,11 @@ inline void butterfly(Value& uRe, Value& uIm, Value& vRe, Value& vIm, Value wRe,
 // Stages of length L and 2L in one sweep over the groups of 2L elements in [from, to): each group
 // holds, for j < L/2, the four elements j, j + L/2, j + L and j + 3L/2. Stage L pairs (j, j + L/2)
 // and (j + L, j + 3L/2), stage 2L then pairs (j, j + L) and (j + L/2, j + 3L/2): the same
-// operations on the same values as two separate sweeps, with half the memory traffic. Neighbouring
-// j share one vector of V (L/2 is a multiple of its width).
-template <typename V>
-VELMORA_INLINE_IN_CLONES void stagePairLanes(double* real, double* imag, int from, int to, int length,
-                                             const double* twiddleReal, const double* twiddleImag) noexcept
+// operations on the same values as two separate sweeps, with half the memory traffic. Four
+// neighbouring j share one vector (L/2 is a multiple of 4).
+VELMORA_VECTOR_CLONES void stagePairLanes(double* real, double* imag, int from, int to, int length,
+                                          const double* twiddleReal, const double* twiddleImag) noexcept
 {
-    constexpr int width = laneCount<V>;
     const int quarter = length / 2;
     const double* wRe1 = twiddleReal + quarter - 1;
     const double* wIm1 = twiddleImag + quarter - 1;
@@ -93,18 +90,18 @@ VELMORA_INLINE_IN_CLONES void stagePairLanes(double* real, double* imag, int fro
         double* dRe = cRe + quarter;
         double* dIm = cIm + quarter;
 
-        for (int j = 0; j < quarter; j += width)
+        for (int j = 0; j < quarter; j += 4)
         {
-            V ar = loadLanes<V>(aRe + j), ai = loadLanes<V>(aIm + j);
-            V br = loadLanes<V>(bRe + j), bi = loadLanes<V>(bIm + j);
-            V cr = loadLanes<V>(cRe + j), ci = loadLanes<V>(cIm + j);
-            V dr = loadLanes<V>(dRe + j), di = loadLanes<V>(dIm + j);
-            const V w1r = loadLanes<V>(wRe1 + j), w1i = loadLanes<V>(wIm1 + j);
+            Lanes ar = loadLanes(aRe + j), ai = loadLanes(aIm + j);
+            Lanes br = loadLanes(bRe + j), bi = loadLanes(bIm + j);
+            Lanes cr = loadLanes(cRe + j), ci = loadLanes(cIm + j);
+            Lanes dr = loadLanes(dRe + j), di = loadLanes(dIm + j);
+            const Lanes w1r = loadLanes(wRe1 + j), w1i = loadLanes(wIm1 + j);
 
             butterfly(ar, ai, br, bi, w1r, w1i);
             butterfly(cr, ci, dr, di, w1r, w1i);
-            butterfly(ar, ai, cr, ci, loadLanes<V>(wRe2 + j), loadLanes<V>(wIm2 + j));
-            butterfly(br, bi, dr, di, loadLanes<V>(wRe3 + j), loadLanes<V>(wIm3 + j));
+            butterfly(ar, ai, cr, ci, loadLanes(wRe2 + j), loadLanes(wIm2 + j));
+            butterfly(br, bi, dr, di, loadLanes(wRe3 + j), loadLanes(wIm3 + j));
 
             storeLanes(aRe + j, ar);
             storeLanes(aIm + j, ai);
@@ -116,18 +113,6 @@ VELMORA_INLINE_IN_CLONES void stagePairLanes(double* real, double* imag, int fro
             storeLanes(dIm + j, di);
         }
     }
-}
-
-// Vectors of eight where they pay (see wideVectorsPay()) and the groups are long enough: stages of
-// length 8 take four.
-VELMORA_VECTOR_CLONES void stagePairVectors(double* real, double* imag, int from, int to, int length,
-                                            const double* twiddleReal, const double* twiddleImag,
-                                            bool wide) noexcept
-{
-    if (wide && length / 2 % laneCount<WideLanes> == 0)
-        stagePairLanes<WideLanes>(real, imag, from, to, length, twiddleReal, twiddleImag);
-    else
-        stagePairLanes<Lanes>(real, imag, from, to, length, twiddleReal, twiddleImag);
 }
 
 // sums[k] += re^2 + im^2 of bin k, positive infinity for a bin with an infinite part.
@@ -176,7 +161,7 @@ void RadixTwoFft::stagePair(double* real, double* imag, int from, int to, int le
 {
     if (length >= 8)
     {
-        stagePairVectors(real, imag, from, to, length, twiddleReal.data(), twiddleImag.data(), wide);
+        stagePairLanes(real, imag, from, to, length, twiddleReal.data(), twiddleImag.data());
         return;
     }
 

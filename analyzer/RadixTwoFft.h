@@ -42,6 +42,5 @@ private:
     std::vector<std::int32_t> reversed;
     std::vector<double> windowed;                 // the frame times the window, in natural order
     std::vector<double> twiddleReal, twiddleImag; // stage of length L at offset L/2 - 1
-    bool wide = false;                            // eight doubles per vector (see wideVectorsPay())
 };
 } // namespace velmora::analyzer

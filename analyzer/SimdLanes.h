@@ -5,6 +5,8 @@
 
 namespace velmora::analyzer
 {
+template <typename V> inline constexpr int laneCount = int(sizeof(V) / sizeof(double));
+
 // Four doubles (Lanes) or eight (WideLanes) operated on side by side. With GCC or Clang these are
 // vector types: in the AVX-512 clones (VectorClones.h) one register holds eight, in the AVX2 clones
 // four, and the SSE2 baseline splits them into pairs. Every operation is the same IEEE operation on
@@ -12,8 +14,6 @@ namespace velmora::analyzer
 #if defined(__GNUC__) || defined(__clang__)
 using Lanes = double __attribute__((vector_size(32)));
 using WideLanes = double __attribute__((vector_size(64)));
-
-template <typename V> inline constexpr int laneCount = int(sizeof(V) / sizeof(double));
 
 template <typename V = Lanes> inline V loadLanes(const double* p) noexcept
 {
@@ -77,8 +77,6 @@ template <int N> struct LaneArray
 };
 using Lanes = LaneArray<4>;
 using WideLanes = LaneArray<8>;
-
-template <typename V> inline constexpr int laneCount = int(sizeof(V) / sizeof(double));
 
 // clang-format off
 #define VELMORA_LANES_OPERATOR(op)                                                                  \

@@ -23,10 +23,10 @@
 
 namespace velmora::analyzer
 {
-// Whether the loops should take eight doubles per vector rather than four. Only the AVX-512
-// version gains from it: on narrower registers an eight-double vector is split badly and runs
-// slower than two four-double ones, so each cloned loop holds both widths and takes the one this
-// flag names. Read once while preparing, never on the audio path; it changes no result.
+// Whether a loop should take eight doubles per vector rather than four. Only the AVX-512 version
+// gains from it: on narrower registers an eight-double vector is split badly and runs slower than
+// two four-double ones, so such a loop is built for both widths and takes the one this names.
+// Read once while preparing, never on the audio path; it changes no result.
 inline bool wideVectorsPay() noexcept
 {
 #if defined(VELMORA_HAS_VECTOR_CLONES)
