@@ -214,8 +214,8 @@ int RadixTwoFft::stagesBeforeLast(double* real, double* imag, int length) const 
     return length;
 }
 
-VELMORA_VECTOR_CLONES double RadixTwoFft::accumulatePowers(const double* samples, const double* window,
-                                                           double* real, double* imag, double* sums) noexcept
+double RadixTwoFft::accumulatePowers(const double* samples, const double* window, double* real, double* imag,
+                                     double* sums) noexcept
 {
     const int n = size();
 
