@@ -20,4 +20,6 @@
 #include "widgets/ModuleCard.cpp"
 #include "widgets/LearnButton.cpp"
 #include "widgets/Biquad.cpp"
+#if JUCE_MODULE_AVAILABLE_juce_dsp
 #include "widgets/EqGraphEditor.cpp"
+#endif

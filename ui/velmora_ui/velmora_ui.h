@@ -6,10 +6,10 @@
   version:            0.1.0
   name:               Velmora widget kit
   description:        Theme and display widgets shared by Velmora plug-in editors.
-  license:            Proprietary
+  license:            MIT
   minimumCppStandard: 17
 
-  dependencies:       juce_gui_basics juce_audio_processors juce_dsp
+  dependencies:       juce_gui_basics juce_audio_processors
 
  END_JUCE_MODULE_DECLARATION
 *******************************************************************************/
@@ -18,7 +18,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+// The EQ graph is the one widget that needs juce_dsp; an editor built without that module (the
+// shipped plug-in places no EQ graph) gets the kit without it.
+#if JUCE_MODULE_AVAILABLE_juce_dsp
 #include <juce_dsp/juce_dsp.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -41,4 +45,6 @@
 #include "widgets/ModuleCard.h"
 #include "widgets/LearnButton.h"
 #include "widgets/Biquad.h"
+#if JUCE_MODULE_AVAILABLE_juce_dsp
 #include "widgets/EqGraphEditor.h"
+#endif
