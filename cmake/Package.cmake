@@ -1,8 +1,8 @@
-# The Debian package: both plug-in bundles where Linux hosts look for system-wide plug-ins, the
-# offline analyzer with its manual page, and the documents Debian expects beside them. The
-# install rules belong to the component "system"; CPack packs that component alone (the "user"
-# component copies the bundles into the user's home instead, see plugin/CMakeLists.txt).
+# The Debian package: both plug-in bundles where Linux hosts look for system-wide plug-ins (their
+# install rules are in plugin/CMakeLists.txt), the offline analyzer with its manual page, and the
+# documents Debian expects beside them; its debug symbols go into a companion package.
 #   scripts/package.sh   ->   build/velmora-sondrel_<version>_<arch>.deb
+#                             build/velmora-sondrel-dbgsym_<version>_<arch>.ddeb
 set(VELMORA_PACKAGE_NAME velmora-sondrel)
 set(VELMORA_DOC_DIR "share/doc/${VELMORA_PACKAGE_NAME}")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE VELMORA_DEB_ARCH
@@ -31,26 +31,10 @@ add_custom_command(OUTPUT "${man_gz}" "${changelog_gz}"
 add_custom_target(velmora_package_files ALL DEPENDS "${man_gz}" "${changelog_gz}")
 add_dependencies(velmora_package_files VelmoraSondrel_VST3 VelmoraSondrel_LV2 sondrel-analyze)
 
-# Plug-in modules are libraries a host opens, not programs: 0644 as Debian installs libraries.
-set(module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-
-# The module binaries go in through install(TARGETS) so that a stripped install strips them; the
-# rest of each bundle (VST3 module info, LV2 Turtle files) is copied as built.
-install(DIRECTORY "${VELMORA_VST3_BUNDLE}" DESTINATION lib/vst3 COMPONENT system EXCLUDE_FROM_ALL
-  PATTERN "*.so" EXCLUDE)
-install(TARGETS VelmoraSondrel_VST3
-  LIBRARY DESTINATION "lib/vst3/Velmora Sondrel.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux"
-  PERMISSIONS ${module_permissions} COMPONENT system EXCLUDE_FROM_ALL)
-
-install(DIRECTORY "${VELMORA_LV2_BUNDLE}" DESTINATION lib/lv2 COMPONENT system EXCLUDE_FROM_ALL
-  PATTERN "*.so" EXCLUDE)
-install(TARGETS VelmoraSondrel_LV2 LIBRARY DESTINATION "lib/lv2/Velmora Sondrel.lv2"
-  PERMISSIONS ${module_permissions} COMPONENT system EXCLUDE_FROM_ALL)
-
-install(TARGETS sondrel-analyze RUNTIME DESTINATION bin COMPONENT system EXCLUDE_FROM_ALL)
-install(FILES "${man_gz}" DESTINATION share/man/man1 COMPONENT system EXCLUDE_FROM_ALL)
+install(TARGETS sondrel-analyze RUNTIME DESTINATION bin COMPONENT analyzer)
+install(FILES "${man_gz}" DESTINATION share/man/man1 COMPONENT analyzer)
 install(FILES README.md packaging/copyright "${changelog_gz}" DESTINATION "${VELMORA_DOC_DIR}"
-  COMPONENT system EXCLUDE_FROM_ALL)
+  COMPONENT docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME "${VELMORA_PACKAGE_NAME}")
@@ -58,10 +42,12 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Velmora")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};system;/")
-set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-set(CPACK_DEBIAN_FILE_NAME "${VELMORA_PACKAGE_NAME}_${PROJECT_VERSION}_${VELMORA_DEB_ARCH}.deb")
+# <name>_<version>_<arch>.deb, and <name>-dbgsym_<version>_<arch>.ddeb beside it with the debug
+# information split off the binaries (which ship stripped), found by build ID as gdb looks for it.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${VELMORA_DEB_ARCH}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora <packages@velmora.audio>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.audio")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package into the build folder: build/velmora-sondrel_<version>_<arch>.deb
-# (the VST3 and LV2 bundles, sondrel-analyze with its manual page, README and licence notes).
+# (the VST3 and LV2 bundles, sondrel-analyze with its manual page, README and licence notes), and
+# beside it build/velmora-sondrel-dbgsym_<version>_<arch>.ddeb with their debug symbols.
 # Install it with: apt install ./build/velmora-sondrel_*.deb
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,7 @@ build="${VELMORA_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Only what the package holds, not the tests and benchmarks.
 cmake --build "$build" --target velmora_package_files
-rm -f "$build"/velmora-sondrel_*.deb
+rm -f "$build"/velmora-sondrel_*.deb "$build"/velmora-sondrel-dbgsym_*.ddeb
 (cd "$build" && cpack --config CPackConfig.cmake >/dev/null)
-deb=$(ls "$build"/velmora-sondrel_*.deb)
-echo "Package: $deb"
+echo "Package: $(ls "$build"/velmora-sondrel_*.deb)"
+echo "Debug symbols: $(ls "$build"/velmora-sondrel-dbgsym_*.ddeb)"

@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
-  lilv-utils liblilv-dev lintian man-db)
+  lilv-utils liblilv-dev lv2-dev lintian man-db lld binutils ardour)
 
 missing=()
 for p in "${packages[@]}"; do

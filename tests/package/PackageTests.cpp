@@ -155,12 +155,78 @@ TEST_F(DebianPackage, UnpackedAnalyzerMeasuresAFileLikeTheBuiltOne)
         EXPECT_TRUE(man.output.contains(option)) << option;
 }
 
-TEST_F(DebianPackage, LintianReportsNoErrors)
+TEST_F(DebianPackage, LintianReportsNoErrorsOrWarnings)
 {
-    const auto lintian = runCommand({"lintian", "--fail-on", "error", "--display-info", VELMORA_DEB});
-    // The full report lands in the test log for anyone reviewing warnings.
+    const auto lintian =
+        runCommand({"lintian", "--fail-on", "error,warning", "--display-info", VELMORA_DEB, VELMORA_DDEB});
+    // The full report (information tags included) lands in the test log.
     std::cout << "lintian:\n" << lintian.output << std::endl;
     EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
     for (const auto& line : juce::StringArray::fromLines(lintian.output))
-        EXPECT_FALSE(line.startsWith("E: ")) << line;
+        EXPECT_FALSE(line.startsWith("E: ") || line.startsWith("W: ")) << line;
+}
+
+// The package ships its binaries stripped; the debug-symbols package beside it holds their debug
+// information where gdb looks for it: /usr/lib/debug/.build-id/<first two hex digits>/<rest>.debug.
+TEST_F(DebianPackage, DebugSymbolsPackageHoldsEachBinarysDebugInformation)
+{
+    ASSERT_TRUE(juce::File(VELMORA_DDEB).existsAsFile()) << VELMORA_DDEB;
+    const auto listing = runCommand({"dpkg-deb", "-c", VELMORA_DDEB});
+    ASSERT_EQ(listing.exitCode, 0) << listing.output;
+    const auto fields = runCommand({"dpkg-deb", "-f", VELMORA_DDEB, "Package", "Depends"});
+    EXPECT_TRUE(fields.output.contains(juce::String("Package: ") + VELMORA_PACKAGE_NAME + "-dbgsym"))
+        << fields.output;
+    EXPECT_TRUE(fields.output.contains(juce::String("Depends: ") + VELMORA_PACKAGE_NAME + " (= 0.1.0)"))
+        << fields.output;
+
+    const juce::String binaries[] = {
+        juce::String("usr/lib/vst3/Velmora Sondrel.vst3/Contents/") + VELMORA_VST3_ARCH_DIR +
+            "/Velmora Sondrel.so",
+        "usr/lib/lv2/Velmora Sondrel.lv2/libVelmora Sondrel.so",
+        "usr/bin/sondrel-analyze",
+    };
+    for (const auto& binary : binaries)
+    {
+        const auto path = root().getChildFile(binary).getFullPathName();
+        const auto sections = runCommand({"readelf", "-S", "-n", path}, juce::ChildProcess::wantStdOut);
+        ASSERT_EQ(sections.exitCode, 0) << binary << sections.output;
+        EXPECT_FALSE(sections.output.contains(".debug_info")) << binary << " is not stripped";
+        const auto buildId = sections.output.fromFirstOccurrenceOf("Build ID: ", false, false)
+                                 .upToFirstOccurrenceOf("\n", false, false)
+                                 .trim();
+        ASSERT_GT(buildId.length(), 2) << binary << " has no build ID";
+        const auto debugFile =
+            "./usr/lib/debug/.build-id/" + buildId.substring(0, 2) + "/" + buildId.substring(2) + ".debug";
+        EXPECT_TRUE(listing.output.contains(debugFile)) << binary << ": " << debugFile << " not in\n"
+                                                        << listing.output;
+    }
+}
+
+// The licence notes describe this source tree: every Files pattern matches something in it, and
+// our own code is under the MIT (Expat) licence.
+TEST_F(DebianPackage, CopyrightNotesDescribeTheSourceTree)
+{
+    const auto copyright =
+        root()
+            .getChildFile(juce::String("usr/share/doc/") + VELMORA_PACKAGE_NAME + "/copyright")
+            .loadFileAsString();
+    ASSERT_TRUE(copyright.isNotEmpty());
+    EXPECT_TRUE(copyright.contains("Files: *\nCopyright: 2026 Velmora\nLicense: Expat\n")) << copyright;
+    EXPECT_TRUE(copyright.contains("Upstream-Contact: Velmora <packages@velmora.audio>"));
+
+    const juce::File source(VELMORA_SOURCE_DIR);
+    for (const auto& line : juce::StringArray::fromLines(copyright))
+    {
+        if (!line.startsWith("Files: "))
+            continue;
+        for (auto pattern :
+             juce::StringArray::fromTokens(line.fromFirstOccurrenceOf("Files: ", false, false), " ", ""))
+        {
+            if (pattern.isEmpty() || pattern == "*")
+                continue;
+            const auto folder = pattern.endsWith("/*") ? pattern.dropLastCharacters(2) : pattern;
+            EXPECT_TRUE(source.getChildFile(folder).exists()) << "copyright names " << pattern;
+            EXPECT_FALSE(folder.startsWith(".")) << "copyright names " << pattern << ", which is not tracked";
+        }
+    }
 }
