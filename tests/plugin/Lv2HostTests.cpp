@@ -29,11 +29,12 @@ namespace
 const juce::String bundlePath = VELMORA_LV2_BUNDLE;
 const juce::String pluginUri = VELMORA_LV2_URI;
 
-// Runs Debian's LV2 tools with the build's bundle as the only place to look for plug-ins.
+// Runs Debian's LV2 tools with the build's bundle as the place to look for plug-ins, beside the LV2
+// specifications Debian installs (lv2-dev), which define the plug-in classes hosts show.
 CommandResult runLv2Tool(const juce::StringArray& toolAndArgs)
 {
-    juce::StringArray command{"env",
-                              "LV2_PATH=" + juce::File(bundlePath).getParentDirectory().getFullPathName()};
+    juce::StringArray command{
+        "env", "LV2_PATH=" + juce::File(bundlePath).getParentDirectory().getFullPathName() + ":/usr/lib/lv2"};
     command.addArray(toolAndArgs);
     return runCommand(command);
 }
@@ -384,7 +385,11 @@ TEST_F(Lv2Plugin, Lv2infoShowsThePluginItsAudioPortsAndThreeParameters)
     ASSERT_EQ(info.exitCode, 0) << info.output;
     EXPECT_TRUE(info.output.startsWith(pluginUri)) << info.output;
     EXPECT_TRUE(info.output.contains("Name:              Velmora Sondrel")) << info.output;
-    EXPECT_TRUE(info.output.contains("Class:             Plugin")) << info.output;
+    // An analyser (hosts sort their plug-in lists by class), by Velmora, with no e-mail address:
+    // an empty one would resolve to the description file's own path.
+    EXPECT_TRUE(info.output.contains("Class:             Analyser Plugin")) << info.output;
+    EXPECT_TRUE(info.output.contains("Author:            Velmora")) << info.output;
+    EXPECT_FALSE(info.output.contains("Author Email:")) << info.output;
 
     // One block per port, each starting with "\tPort N:"; count the audio ports by direction.
     int audioIn = 0, audioOut = 0;
