@@ -48,6 +48,7 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # information split off the binaries (which ship stripped), found by build ID as gdb looks for it.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/FixDebugPackage.cmake")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${VELMORA_DEB_ARCH}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora <packages@velmora.audio>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.audio")
