@@ -22,13 +22,16 @@ name=velmora
 # Ardour's Lua interpreter prints much about itself; our scripts' lines start with "velmora:".
 host() { ardour7-lua "$@" > "$work/host.log" 2>&1 || { cat "$work/host.log"; return 1; }; grep "^velmora:" "$work/host.log" || true; }
 
-# Ardour 7.3 sometimes corrupts its heap at the end of an export and dies (also with no plug-in in
-# the session); an export is tried up to five times, and a crash is reported in the log.
+# Ardour 7.3 sometimes corrupts its heap at the end of an export and dies, or hangs, also with no
+# plug-in in the session (free() aborting in PortExportChannel's destructor, or a bad free in
+# ExportGraphBuilder::reset from the export thread); an export is tried up to five times, each
+# given two minutes, and every failed attempt is reported in the log.
 export_snapshot() {
   local snapshot=$1 out="$work/$1.wav"
   for attempt in 1 2 3 4 5; do
     rm -f "$out"
-    if ardour7-export -b float -o "$out" "$session" "$snapshot" > "$work/export.log" 2>&1 && [ -s "$out" ]; then
+    if timeout -k 10 120 ardour7-export -b float -o "$out" "$session" "$snapshot" > "$work/export.log" 2>&1 \
+      && [ -s "$out" ]; then
       return 0
     fi
     echo "export of $snapshot, attempt $attempt: ardour7-export failed ($(tail -n 1 "$work/export.log"))"
