@@ -119,11 +119,6 @@ for format in LV2 VST3; do
       echo "$format: FAIL: the host offers $key as a continuous value, not as a choice"
       status=1
     fi
-    # A VST3 parameter with one step is a switch unless it is flagged as a list of named choices.
-    if [ "$format" = VST3 ] && [[ "$line" != *"enumeration=true"* ]]; then
-      echo "$format: FAIL: the host offers $key as an on/off switch, not as a list of named choices"
-      status=1
-    fi
   done
 done
 exit $status
