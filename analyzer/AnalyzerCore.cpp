@@ -168,8 +168,8 @@ void AnalyzerCore::pushHop() noexcept
     const double r = 1.0 / blockSamples;
     const auto slot = static_cast<size_t>(ringPos);
 
-    ringK[slot] = blockSumK * r;
-    ringMono[slot] = blockSumMono * r;
+    ringK[slot] = blockSumK * r * loudnessWeight;
+    ringMono[slot] = blockSumMono * r * loudnessWeight;
     ringPeak[slot] = blockPeak;
     ringRaw[slot] = blockSumRaw * r;
     ringTruePeak[slot] = blockTruePeak;

@@ -72,6 +72,13 @@ public:
 
     Readout readout() const noexcept;
 
+    // A one-channel input arrives as left == right and is counted on both channels (dual mono).
+    // Counted once instead, as BS.1770 weights a single channel, its loudness reads 3.01 LU lower.
+    // The weight applies to each block's energy before gating, so the gates see the same levels a
+    // single-channel meter sees; peaks, spectrum and mono loss are unaffected. Takes effect from
+    // the next block.
+    void setSingleChannelLoudness(bool single) noexcept { loudnessWeight = single ? 0.5 : 1.0; }
+
 private:
     friend struct AnalyzerCoreProbe;
 
@@ -88,6 +95,7 @@ private:
     KLane laneLeft, laneRight, laneMid;
     double sampleRate = 48000.0;
     int blockSamples = 4800;
+    double loudnessWeight = 1.0; // 0.5: a mono input counted once (setSingleChannelLoudness)
 
     // The 100 ms block in progress
     int blockFill = 0;

@@ -63,6 +63,7 @@ void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockS
     {
         const juce::SpinLock::ScopedLockType lock(coreLock);
         core.prepare(sampleRate);
+        core.setSingleChannelLoudness(singleChannelLoudness && getMainBusNumInputChannels() == 1);
         syncedProfile = -1;
     }
 

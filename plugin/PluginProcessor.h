@@ -52,6 +52,10 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // For the offline analyzer: a mono input's loudness counted once (BS.1770's weighting of a single
+    // channel) instead of as dual mono. The plug-in itself never sets it. Applied by prepareToPlay.
+    void setSingleChannelLoudness(bool single) noexcept { singleChannelLoudness = single; }
+
     // Message-thread accessors for the editor.
     velmora::analyzer::Readout readout();
     velmora::analyzer::Profile activeProfile();
@@ -102,6 +106,7 @@ private:
     std::atomic<float>* modeValue = nullptr;
     std::atomic<float>* profileValue = nullptr;
     int syncedProfile = -1;
+    bool singleChannelLoudness = false;
 
     Deferral<float> deferredFloat;
     Deferral<double> deferredDouble;

@@ -41,8 +41,9 @@ float lufsOrNan(double windowSum, int frames)
 }
 } // namespace
 
-void LoudnessMeter::prepare(double sampleRate)
+void LoudnessMeter::prepare(double sampleRate, bool singleChannel)
 {
+    channelWeight = singleChannel ? 0.5 : 1.0;
     const double rate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
     laneLeft.design(rate);
     laneRight = laneLeft;
@@ -135,7 +136,7 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
             const Pair size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & magnitude);
             peak = size > peak ? size : peak;
         }
-        stepSum += sum[0] + sum[1];
+        stepSum += (sum[0] + sum[1]) * channelWeight;
         stepPeak = static_cast<float>(std::max(peak[0], peak[1]));
 
         stepFill += n;

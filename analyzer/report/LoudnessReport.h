@@ -29,7 +29,8 @@ struct LoudnessCurves
 
 // Momentary (400 ms) and short-term (3 s) loudness over sliding windows, measured beside the
 // engine with the engine's own K-weighting and channel sum (left plus right; a mono input counts
-// on both channels, as the plug-in measures it).
+// on both channels, as the plug-in measures it, or once with `singleChannel`, as BS.1770 weights
+// a single channel).
 //
 // The windows slide in steps of about 1 ms: a whole number of steps makes up each window, so
 // every window is an exact sum of step sums, and a maximum is missed by at most half a step at
@@ -37,8 +38,10 @@ struct LoudnessCurves
 class LoudnessMeter
 {
 public:
-    // Sizes everything for the rate and forgets what was measured. Allocates.
-    void prepare(double sampleRate);
+    // Sizes everything for the rate and forgets what was measured. Allocates. With `singleChannel`,
+    // a mono input (right == left) is counted once: every energy, and so every level, halves
+    // before any window or gate sees it.
+    void prepare(double sampleRate, bool singleChannel = false);
 
     // `right` may equal `left` (a mono input). Non-finite samples count as 0.
     void process(const float* left, const float* right, int frames) noexcept;
@@ -59,6 +62,7 @@ private:
     int momentarySteps = 1; // steps per 400 ms window
     int shortTermSteps = 1; // steps per 3 s window
     int curveSteps = 1;     // steps per curve point
+    double channelWeight = 1.0;
 
     double stepSum = 0.0; // K-weighted left² + right² of the step in progress
     int stepFill = 0;

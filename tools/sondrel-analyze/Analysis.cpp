@@ -67,7 +67,7 @@ private:
 } // namespace
 
 bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, bool locatePeak,
-             const BlockHook& afterBlock, Analysis& result, std::string& reason)
+             bool monoDual, const BlockHook& afterBlock, Analysis& result, std::string& reason)
 {
     const int channels = source.channels();
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -80,12 +80,14 @@ bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, 
         return false;
     }
 
+    const bool singleChannel = channels == 1 && !monoDual;
     const double rate = source.sampleRate();
+    processor.setSingleChannelLoudness(singleChannel);
     processor.setRateAndBufferSizeDetails(rate, blockSize);
     processor.prepareToPlay(rate, blockSize);
 
     LoudnessMeter meter;
-    meter.prepare(rate);
+    meter.prepare(rate, singleChannel);
     PeakLocator locator(rate, locatePeak);
 
     juce::AudioBuffer<float> buffer(channels, blockSize);
@@ -130,6 +132,7 @@ bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, 
     result.report = meter.report();
     result.curves = meter.curves();
     result.framesRead = total;
+    result.singleChannel = singleChannel;
     result.claimedFrames = source.claimedFrames();
     result.truePeakSeconds = locator.locate(result.readout.truePeakMaxDbtp, result.curves, total, rate);
     processor.releaseResources();

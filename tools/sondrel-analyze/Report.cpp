@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "Names.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -89,13 +91,21 @@ Json reportJson(const Analysis& a)
     return Json{
         {"momentaryMaxLufs", a.report.momentaryMaxLufs}, {"shortTermMaxLufs", a.report.shortTermMaxLufs},
         {"loudnessRangeLu", a.report.loudnessRangeLu},   {"plrDb", plrDb(a.readout)},
-        {"truncated", a.framesRead < a.claimedFrames},   {"framesRead", a.framesRead}};
+        {"truncated", a.framesRead < a.claimedFrames},   {"framesRead", a.framesRead},
+        {"nonFiniteFrames", a.readout.nonFiniteFrames}};
+}
+
+Json fileJson(const std::string& name)
+{
+    if (isUtf8(name))
+        return Json{{"file", name}};
+    return Json{{"file", displayName(name)}, {"fileBytes", hexBytes(name)}};
 }
 
 Json checkJson(const CheckResult& c)
 {
     const auto& v = c.verification;
-    return Json{{"passed", v.passes()},
+    return Json{{"passed", c.reason.empty()},
                 {"loudnessLufs", v.loudnessLufs},
                 {"loudnessDifferenceDb", v.loudnessDifferenceDb},
                 {"loudnessPasses", v.loudnessPasses},
@@ -156,23 +166,38 @@ CheckResult check(const Analysis& analysis)
         result.reason += std::string(result.reason.empty() ? "" : "; ") + "true peak " +
                          format("%.2f dBTP", v.truePeakDbtp) + " is over the ceiling " +
                          format("%.1f dBTP", p.ceilingDbtp) + " (0.1 allowed)";
+    // Samples that are not numbers were measured as silence: the figures cannot vouch for them.
+    if (const auto n = analysis.readout.nonFiniteFrames; n > 0)
+        result.reason += std::string(result.reason.empty() ? "" : "; ") + std::to_string(n) +
+                         (n == 1 ? " frame holds" : " frames hold") + " samples that are not finite numbers";
     return result;
 }
 
 std::string jsonReport(const InputInfo& input, const Analysis& analysis,
-                       const std::optional<CheckResult>& verdict)
+                       const std::optional<CheckResult>& verdict, const std::string& error)
 {
-    Json json{{"file", input.name},
-              {"sampleRate", input.sampleRate},
-              {"channels", input.channels},
-              {"frames", input.frames},
-              {"profile", input.reel ? "reel" : "studio"},
-              {"readout", readoutJson(analysis.readout)},
-              {"chain", chainJson(analysis.chain)},
-              {"report", reportJson(analysis)}};
+    Json json = fileJson(input.name);
+    json.update(Json{{"sampleRate", input.sampleRate},
+                     {"channels", input.channels},
+                     {"frames", input.frames},
+                     {"profile", input.reel ? "reel" : "studio"}});
+    if (input.channels == 1)
+        json["mono"] = analysis.singleChannel ? "single" : "dual";
+    json.update(Json{{"readout", readoutJson(analysis.readout)},
+                     {"chain", chainJson(analysis.chain)},
+                     {"report", reportJson(analysis)}});
     if (verdict)
         json["check"] = checkJson(*verdict);
-    // Invalid UTF-8 in a file name is replaced rather than thrown about.
+    if (!error.empty())
+        json["error"] = error;
+    // Every text in it is UTF-8 by now (displayName); the handler is only a last guard.
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string jsonError(const std::string& name, const std::string& error)
+{
+    auto json = fileJson(name);
+    json["error"] = error;
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -185,11 +210,15 @@ std::string textReport(const InputInfo& input, const Analysis& analysis,
     std::string out;
     char line[256];
 
-    std::snprintf(line, sizeof(line), "%s\n  %.0f Hz, %s, %lld frames (%.1f s), profile %s\n",
-                  input.name.c_str(), input.sampleRate, input.channels == 1 ? "mono" : "stereo", input.frames,
+    // The name goes in whole, whatever its length; only the fixed-size parts use `line`.
+    const char* channels = input.channels != 1        ? "stereo"
+                           : analysis.singleChannel ? "mono (loudness of one channel)"
+                                                    : "mono (loudness as dual mono)";
+    std::snprintf(line, sizeof(line), "  %.0f Hz, %s, %lld frames (%.1f s), profile %s\n", input.sampleRate,
+                  channels, input.frames,
                   input.sampleRate > 0 ? static_cast<double>(input.frames) / input.sampleRate : 0.0,
                   input.reel ? "reel" : "studio");
-    out += line;
+    out += displayName(input.name) + "\n" + line;
     if (analysis.framesRead < analysis.claimedFrames)
     {
         std::snprintf(line, sizeof(line),
@@ -207,6 +236,8 @@ std::string textReport(const InputInfo& input, const Analysis& analysis,
            level(r.truePeakShortDbtp, "dBTP", noBlocks) + "), sample peak " +
            level(r.samplePeakMaxDbfs, "dBFS", false) + ", clipped frames " + std::to_string(r.clipCount) +
            "\n";
+    out += "  Samples      non-finite frames " + std::to_string(r.nonFiniteFrames) +
+           (r.nonFiniteFrames > 0 ? " (NaN, infinity or beyond +-1e6, measured as silence)\n" : "\n");
     const auto& rep = analysis.report;
     out += "  Report       momentary max " + maybe(rep.momentaryMaxLufs, "%.1f LUFS") + ", short-term max " +
            maybe(rep.shortTermMaxLufs, "%.1f LUFS") + ", range " + maybe(rep.loudnessRangeLu, "%.1f LU") +
