@@ -169,13 +169,16 @@ std::unique_ptr<juce::InputStream> openRawInput(const std::string& path, std::st
         if (fd < 0)
         {
             const int error = errno;
-            reason = error == ENOENT || error == ENOTDIR ? "no such file"
-                                                         : "cannot be opened for reading: " + errorText(error);
+            reason = error == ENOENT || error == ENOTDIR
+                         ? "no such file"
+                         : "cannot be opened for reading: " + errorText(error);
             return nullptr;
         }
     }
 
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
     {
         reason = "cannot be read: " + errorText(errno);

@@ -197,7 +197,8 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
 
     // JUCE keeps only the low 32 bits of a FLAC file's frame count: a file of more than 2^32
     // frames would be measured in part and pass as whole. The count from its own header is used.
-    if (flacFrames > reader->lengthInSamples && reader->getFormatName() == juce::FlacAudioFormat().getFormatName())
+    if (flacFrames > reader->lengthInSamples &&
+        reader->getFormatName() == juce::FlacAudioFormat().getFormatName())
         reader->lengthInSamples = flacFrames;
 
     // FLAC's decoder asks for more data only to decode frames it still owes; Ogg Vorbis takes its

@@ -298,9 +298,9 @@ int main(int argc, char** argv)
         {
             outputLost = true;
             status = failed;
-            const auto error = std::string("sondrel-analyze: cannot write to standard output: ") +
-                               std::strerror(errno) + "\n";
-            emit(stderr, error);
+            const auto lost = std::string("sondrel-analyze: cannot write to standard output: ") +
+                              std::strerror(errno) + "\n";
+            emit(stderr, lost);
         }
         if (o.status == failed || (o.status == checkFailed && status == ok))
             status = o.status;

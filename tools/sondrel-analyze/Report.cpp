@@ -211,7 +211,7 @@ std::string textReport(const InputInfo& input, const Analysis& analysis,
     char line[256];
 
     // The name goes in whole, whatever its length; only the fixed-size parts use `line`.
-    const char* channels = input.channels != 1        ? "stereo"
+    const char* channels = input.channels != 1      ? "stereo"
                            : analysis.singleChannel ? "mono (loudness of one channel)"
                                                     : "mono (loudness as dual mono)";
     std::snprintf(line, sizeof(line), "  %.0f Hz, %s, %lld frames (%.1f s), profile %s\n", input.sampleRate,

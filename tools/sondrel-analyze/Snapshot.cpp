@@ -57,7 +57,9 @@ bool makeFolders(const std::string& folder, std::string& reason)
             return false;
         }
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (folder.empty() || (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
         return true;
     reason = displayName(folder) + " is not a folder";
@@ -121,7 +123,9 @@ bool writePng(const juce::Image& image, const std::string& path, std::string& re
 
 bool pictureIsFolder(const std::string& option)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !option.empty() &&
            (option.back() == '/' || (::stat(option.c_str(), &info) == 0 && S_ISDIR(info.st_mode)));
 }
