@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::analyzer
 {
@@ -85,7 +86,9 @@ void GatingHistory::forget(std::int32_t slot) noexcept
 
 void GatingHistory::append(double meanSquare) noexcept
 {
-    if (kept.empty())
+    // A block energy that is not a finite, non-negative number would poison the absolute-gated
+    // sum, and with it every later gate: it is left out.
+    if (kept.empty() || !(meanSquare >= 0.0 && meanSquare <= std::numeric_limits<double>::max()))
         return;
 
     if (count == keptBlocks)

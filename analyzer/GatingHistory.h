@@ -35,7 +35,8 @@ public:
     void prepare();
     // Empties the history without releasing memory.
     void clear() noexcept;
-    // Stores one gating block. Never allocates; does nothing before prepare().
+    // Stores one gating block. Never allocates; does nothing before prepare() and with an energy
+    // that is negative or not finite.
     void append(double meanSquare) noexcept;
 
     // Blocks appended since the last clear, including those no longer kept one by one.

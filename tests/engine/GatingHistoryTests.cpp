@@ -24,13 +24,14 @@ struct Gated
     double lufs = -100.0;
 };
 
-// Two-stage gating as defined: two plain passes over the whole history.
+// Two-stage gating as defined: two plain passes over the whole history. A block whose energy is not
+// finite is no measurement; it is left out rather than allowed to disable the gate for good.
 double relativeGate(const std::vector<double>& history)
 {
     double sum = 0.0;
     long count = 0;
     for (const double z : history)
-        if (lufs(z) > -70.0)
+        if (std::isfinite(z) && lufs(z) > -70.0)
         {
             sum += z;
             ++count;
@@ -49,7 +50,7 @@ Gated twoPass(const std::vector<double>& history)
     for (const double z : history)
     {
         const double level = lufs(z);
-        if (level > -70.0 && level > gate)
+        if (std::isfinite(z) && level > -70.0 && level > gate)
         {
             sum += z;
             ++count;
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           h[i] = i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
                                       return h;
                                   }},
-                      HistoryCase{"AnInfiniteBlockPassesNothingRelative",
+                      HistoryCase{"AnInfiniteBlockIsLeftOut",
                                   []
                                   {
                                       auto h = programme(1000, 10);
