@@ -323,6 +323,43 @@ TEST(GatedLoudness, ResetAndPrepareStartAFreshHistory)
     EXPECT_NEAR(core->readout().integratedLufs, lufs(meanSquareFor(-18.0)), 1e-9);
 }
 
+namespace velmora::analyzer
+{
+struct GatingHistoryProbe
+{
+    static std::uint32_t& generation(GatingHistory& h) { return h.generation; }
+};
+} // namespace velmora::analyzer
+
+// A clear leaves the bins as they are and starts a new generation; each bin forgets its totals on
+// its first use after. When the generation counter wraps, bins last written 2^32 - 1 clears ago would
+// look current again, so that one clear empties them all for real.
+TEST(GatedLoudness, ClearsForgetEveryBinAlsoWhenTheGenerationWraps)
+{
+    using velmora::analyzer::GatingHistoryProbe;
+    GatingHistory history;
+    history.prepare();
+    const auto wide = uniformLevels(3000, -69.0, 25.0, 41);
+    const auto narrow = uniformLevels(2000, -30.0, -20.0, 42);
+
+    for (const bool wraps : {false, true})
+    {
+        GatingHistoryProbe::generation(history) = 1;
+        for (const double z : wide)
+            history.append(z);
+        if (wraps)
+            GatingHistoryProbe::generation(history) = std::numeric_limits<std::uint32_t>::max();
+        history.clear();
+
+        double lufs = 0.0;
+        EXPECT_FALSE(history.gatedLoudness(lufs));
+        for (const double z : narrow)
+            history.append(z);
+        ASSERT_TRUE(history.gatedLoudness(lufs));
+        EXPECT_NEAR(lufs, twoPass(narrow).lufs, 1e-9) << (wraps ? "after the wrap" : "after a clear");
+    }
+}
+
 // Gating blocks appended by the sample path itself, from programme-like audio.
 TEST(GatedLoudness, MeasuredAudioMatchesTheTwoPassDefinition)
 {
