@@ -11,35 +11,44 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-template <typename Sample> inline double sanitise(Sample s) noexcept
-{
-    const auto x = static_cast<double>(s);
-    return std::isfinite(x) ? x : 0.0;
-}
+// No converter produces a sample beyond +-1e6 (+120 dBFS); such a value is a damaged word, like NaN
+// or infinity, and one of them squared and filtered would overflow the running sums (1e200) or the
+// filter state (DBL_MAX) and spoil every later readout. All of them are measured as silence on
+// their channel and counted.
+constexpr double sampleLimit = 1.0e6;
 
-// Sanitised left and right, and their mid, for a chunk of frames.
+// Sanitised left and right, and their mid, for a chunk of frames; returns the frames in which
+// either channel had to be replaced.
 template <typename Sample>
-inline void sanitiseFramesT(const Sample* left, const Sample* right, double* l, double* r, double* mid,
-                            int frames) noexcept
+inline int sanitiseFramesT(const Sample* left, const Sample* right, double* l, double* r, double* mid,
+                           int frames) noexcept
 {
+    int replaced = 0;
     for (int i = 0; i < frames; ++i)
     {
-        l[i] = sanitise(left[i]);
-        r[i] = sanitise(right[i]);
+        const auto a = static_cast<double>(left[i]);
+        const auto b = static_cast<double>(right[i]);
+        // False for NaN and both infinities as well.
+        const bool keepA = std::abs(a) <= sampleLimit;
+        const bool keepB = std::abs(b) <= sampleLimit;
+        l[i] = keepA ? a : 0.0;
+        r[i] = keepB ? b : 0.0;
         mid[i] = (l[i] + r[i]) * 0.5;
+        replaced += keepA && keepB ? 0 : 1;
     }
+    return replaced;
 }
 
-VELMORA_VECTOR_CLONES void sanitiseFrames(const float* left, const float* right, double* l, double* r,
-                                          double* mid, int frames) noexcept
+VELMORA_VECTOR_CLONES int sanitiseFrames(const float* left, const float* right, double* l, double* r,
+                                         double* mid, int frames) noexcept
 {
-    sanitiseFramesT(left, right, l, r, mid, frames);
+    return sanitiseFramesT(left, right, l, r, mid, frames);
 }
 
-VELMORA_VECTOR_CLONES void sanitiseFrames(const double* left, const double* right, double* l, double* r,
-                                          double* mid, int frames) noexcept
+VELMORA_VECTOR_CLONES int sanitiseFrames(const double* left, const double* right, double* l, double* r,
+                                         double* mid, int frames) noexcept
 {
-    sanitiseFramesT(left, right, l, r, mid, frames);
+    return sanitiseFramesT(left, right, l, r, mid, frames);
 }
 } // namespace
 
@@ -96,6 +105,7 @@ void AnalyzerCore::reset() noexcept
 
     truePeakMax = samplePeakMax = 0.0;
     clipCount = 0;
+    nonFiniteFrames = 0;
 
     std::fill(specBuffer.begin(), specBuffer.end(), 0.0);
     specFill = 0;
@@ -139,7 +149,7 @@ void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int fra
     double* r = truePeak.rightInput();
     double* mid = specBuffer.data() + specFill;
 
-    sanitiseFrames(left, right, l, r, mid, frames);
+    nonFiniteFrames += sanitiseFrames(left, right, l, r, mid, frames);
 
     measureFrames(l, r, mid, frames);
 
@@ -161,6 +171,13 @@ void AnalyzerCore::process(const float* left, const float* right, int numSamples
 void AnalyzerCore::process(const double* left, const double* right, int numSamples) noexcept
 {
     processT(left, right, numSamples);
+}
+
+void AnalyzerCore::finish() noexcept
+{
+    if (ringK.empty())
+        return;
+    blockTruePeak = truePeak.flush(blockTruePeak);
 }
 
 void AnalyzerCore::pushHop() noexcept

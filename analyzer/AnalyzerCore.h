@@ -65,11 +65,20 @@ public:
     // Forgets everything measured; rate, filters, window and profile stay.
     void reset() noexcept;
 
-    // `left` and `right` may point to the same samples. Non-finite samples count as 0. Calls before
+    // `left` and `right` may point to the same samples. Samples that are not finite or lie beyond
+    // +-1e6 count as 0, and their frames are counted (Readout::nonFiniteFrames). Calls before
     // the first prepare(), with a null channel or with no samples change nothing.
     void process(const float* left, const float* right, int numSamples) noexcept;
     void process(const double* left, const double* right, int numSamples) noexcept;
 
+    // The input has ended (the end of a file): measures the true peak between the last samples and
+    // the silence a player outputs after them, which the interpolator would otherwise only reach with
+    // later input. Call it once after the last block; the readout then holds every sample's peaks. A
+    // later process() continues the session, with this flush's peak kept in the maxima.
+    void finish() noexcept;
+
+    // Everything measured so far, the block in progress included (its peaks count at once), without
+    // changing anything.
     Readout readout() const noexcept;
 
     // A one-channel input arrives as left == right and is counted on both channels (dual mono).
@@ -117,6 +126,7 @@ private:
     double truePeakMax = 0.0;
     double samplePeakMax = 0.0;
     std::int64_t clipCount = 0;
+    std::int64_t nonFiniteFrames = 0; // frames with a sample measured as 0 (see sanitiseFrames)
 
     std::vector<double> specBuffer;
     std::vector<double> fftReal, fftImag; // the transform's work area
