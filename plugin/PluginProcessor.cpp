@@ -169,6 +169,15 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
         coreLock.exit();
 }
 
+void VelmoraSondrelProcessor::finishInput()
+{
+    // Not the audio path: the caller feeds the audio itself, so waiting for a reader is fine.
+    const juce::SpinLock::ScopedLockType lock(coreLock);
+    flushDeferred<float>();
+    flushDeferred<double>();
+    core.finish();
+}
+
 template <typename Sample>
 void VelmoraSondrelProcessor::defer(const Sample* left, const Sample* right, int n) noexcept
 {

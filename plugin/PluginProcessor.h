@@ -56,6 +56,11 @@ public:
     // channel) instead of as dual mono. The plug-in itself never sets it. Applied by prepareToPlay.
     void setSingleChannelLoudness(bool single) noexcept { singleChannelLoudness = single; }
 
+    // The input has ended (the end of a file, for the offline analyzer): measures whatever was kept
+    // back and flushes the engine's true-peak interpolator, so the readout holds the peaks of every
+    // sample up to the last. Call it from the thread that calls processBlock, after the last block.
+    void finishInput();
+
     // Message-thread accessors for the editor.
     velmora::analyzer::Readout readout();
     velmora::analyzer::Profile activeProfile();

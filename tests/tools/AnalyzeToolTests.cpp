@@ -942,8 +942,12 @@ TEST_F(AnalyzeTool, MonoLoudnessAgreesWithLibebur128)
             EXPECT_EQ(juce::JSON::toString(a["readout"][key]), juce::JSON::toString(b["readout"][key]))
                 << key;
         for (auto* key : {"alreadyDense", "monoFragile"})
+        {
             if (!gatedOut)
+            {
                 EXPECT_EQ(a["readout"][key], b["readout"][key]) << key;
+            }
+        }
         EXPECT_EQ(juce::JSON::toString(a["readout"]["bandShares"]),
                   juce::JSON::toString(b["readout"]["bandShares"]));
     }

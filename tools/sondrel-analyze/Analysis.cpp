@@ -125,6 +125,9 @@ bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, 
             break;
     }
     total = done;
+    // The interpolator holds back its last values until later input pushes them through: at the
+    // end of the file they are flushed, so an overshoot in the last samples counts.
+    processor.finishInput();
 
     result.readout = processor.readout();
     result.profile = processor.activeProfile();
