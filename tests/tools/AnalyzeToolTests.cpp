@@ -680,13 +680,16 @@ TEST_F(AnalyzeTool, InputsThatOnceGaveAWrongAnswer)
 
     // An overshoot to +0.5 dBFS (a float file holds it) where the file ends: its peaks count, and
     // --check fails on them.
-    const auto endsHot = [&](const char* name, juce::AudioBuffer<float> audio)
+    // An overshoot where the file ends (a float file holds samples over full scale): its peaks
+    // count, and --check fails on them. `samplePeakDb` is the file's sample peak; its true peak is
+    // over the ceiling either way.
+    const auto endsHot = [&](const char* name, juce::AudioBuffer<float> audio, double samplePeakDb)
     {
         const auto file = write(name, wav, 32, audio);
         const auto r = run("--check --json " + quote(file));
         EXPECT_EQ(r.status, 3) << name << "\n" << r.out;
-        EXPECT_NEAR(readout(r, 0, "samplePeakMaxDbfs"), 0.5, 0.01) << name;
-        EXPECT_GE(readout(r, 0, "truePeakMaxDbtp"), 0.49) << name;
+        EXPECT_NEAR(readout(r, 0, "samplePeakMaxDbfs"), samplePeakDb, 0.01) << name;
+        EXPECT_GE(readout(r, 0, "truePeakMaxDbtp"), std::max(samplePeakDb, -1.0) - 0.01) << name;
         EXPECT_TRUE(r.err.contains("true peak")) << r.err;
     };
 
@@ -711,19 +714,35 @@ TEST_F(AnalyzeTool, InputsThatOnceGaveAWrongAnswer)
     const Case cases[] = {
         {"overshoot in the last 50 ms",
          [&] {
-             endsHot("last50.wav", tone({{10.0, -9.5}, {0.05, 0.5}}));
+             endsHot("last50.wav", tone({{10.0, -9.5}, {0.05, 0.5}}), 0.5);
          }},
         {"overshoot in the last 5 ms",
          [&] {
-             endsHot("last5.wav", tone({{10.0, -9.5}, {0.005, 0.5}}));
+             endsHot("last5.wav", tone({{10.0, -9.5}, {0.005, 0.5}}), 0.5);
          }},
         {"overshoot on the last sample",
          [&]
          {
-             auto audio = tone({{10.0, -9.5}});
+             // 10.05 s: the last 100 ms block is still open when the file ends.
+             auto audio = tone({{10.05, -9.5}});
              for (int c = 0; c < 2; ++c)
                  audio.setSample(c, audio.getNumSamples() - 1, std::pow(10.0f, 0.5f / 20.0f));
-             endsHot("lastsample.wav", audio);
+             endsHot("lastsample.wav", audio, 0.5);
+         }},
+        {"an overshoot between the last samples",
+         [&]
+         {
+             // A quarter-rate sine at 45 degrees in the last 8 samples: its samples are 3 dB below
+             // its crests, at -2.5 dBFS, under the ceiling; only the interpolated true peak is over.
+             auto audio = tone({{10.0, -9.5}, {0.0002, -300.0}}); // 9 frames of room
+             const int start = audio.getNumSamples() - 8;
+             for (int i = 0; i < 8; ++i)
+                 for (int c = 0; c < 2; ++c)
+                     audio.setSample(c, start + i,
+                                     static_cast<float>(std::pow(10.0, 0.5 / 20.0) *
+                                                        std::sin(juce::MathConstants<double>::halfPi * i +
+                                                                 juce::MathConstants<double>::pi / 4.0)));
+             endsHot("between.wav", audio, 20.0 * std::log10(std::pow(10.0, 0.5 / 20.0) * std::sqrt(0.5)));
          }},
         {"a stretch of NaN", [&] { nonFinite("nan.wav", std::nanf(""), -std::nanf("")); }},
         {"a stretch of infinities",
