@@ -50,7 +50,7 @@ const char* helpText()
         "  --help, --version      print this text or the version and exit\n"
         "\n"
         "Exit status: 0 all files analysed (and passed --check), 1 a file could not be analysed\n"
-        "or was cut short, 2 usage error, 3 a file failed --check.\n";
+        "or was cut short, or output was lost, 2 usage error, 3 a file failed --check.\n";
     return text.c_str();
 }
 
