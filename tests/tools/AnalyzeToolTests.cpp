@@ -800,6 +800,11 @@ TEST_F(AnalyzeTool, InputsThatOnceGaveAWrongAnswer)
                      differing += first.getPixelAt(x, y) != second.getPixelAt(x, y) ? 1 : 0;
              EXPECT_GT(differing, 100) << "each picture shows its own file";
              EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 3) << "no temporary left";
+             EXPECT_EQ(run("--plot '" + folder.getFullPathName() + "/' --snapshot '" +
+                           folder.getFullPathName() + "' " + quote(a))
+                           .status,
+                       2)
+                 << "a plot and a snapshot in one folder would replace each other";
          }},
         {"standard output on a full disk",
          [&]

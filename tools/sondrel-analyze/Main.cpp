@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -201,6 +202,22 @@ bool emit(std::FILE* stream, const std::string& text)
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
 }
 
+// Whether two picture paths name the same file or folder, by their bytes.
+bool samePlace(std::string a, std::string b)
+{
+    for (auto* p : {&a, &b})
+    {
+        while (p->size() > 1 && p->back() == '/')
+            p->pop_back();
+        if (char* resolved = ::realpath(p->c_str(), nullptr))
+        {
+            *p = resolved;
+            std::free(resolved);
+        }
+    }
+    return a == b;
+}
+
 int defaultJobs()
 {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -234,6 +251,12 @@ int main(int argc, char** argv)
                       << sondrel::usageText();
             return 2;
         }
+    // Both kinds of picture are named after the input: in one place, one would replace the other.
+    if (!options.snapshot.empty() && samePlace(options.snapshot, options.plot))
+    {
+        std::cerr << "sondrel-analyze: --plot and --snapshot need different places\n" << sondrel::usageText();
+        return 2;
+    }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
 
