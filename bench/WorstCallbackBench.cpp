@@ -1,4 +1,5 @@
 #include "BenchSignal.h"
+#include "ClockCpu.h"
 #include "EngineProbe.h"
 
 #include "analyzer/AnalyzerCore.h"
@@ -6,12 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
-
-#include <time.h>
 
 using velmora::analyzer::AnalyzerCore;
 using velmora::analyzer::AnalyzerCoreProbe;
@@ -22,25 +20,7 @@ using namespace velmora::bench;
 // (manual time, in CPU time of the calling thread), not the mean.
 namespace
 {
-// The calling thread's CPU time: on a shared machine a wall clock would time the other processes
-// that preempt the call, not the call.
-struct Clock
-{
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-
-    static time_point now() noexcept
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
-    }
-};
-
-double secondsOf(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
+using Clock = ThreadCpuClock;
 
 // A day of gating blocks spread over every level bin from -70 to +26 LUFS: the most a reset
 // could have to forget.
