@@ -68,7 +68,8 @@ public:
 
     // Frames that could not be measured because the deferral buffer was full (any thread).
     juce::int64 framesDropped() const noexcept { return droppedFrames.load(std::memory_order_relaxed); }
-    // Frames that were kept back because a reader held the engine, measured later (any thread).
+    // Frames that were kept back because a reader held the engine, or queued behind such frames,
+    // and measured later (any thread).
     juce::int64 framesDeferred() const noexcept { return deferredFrames.load(std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState apvts;
@@ -87,12 +88,17 @@ private:
 
     template <typename Sample> void processBlockT(juce::AudioBuffer<Sample>& buffer);
 
-    // Blocks that arrive while a reader holds the engine are kept here, in their own precision,
-    // and measured in order before the next block that gets the lock. Audio thread only.
+    // Blocks that arrive while a reader holds the engine are kept here, in their own precision, in
+    // a ring: `fill` frames from `start` on, oldest first. Once the engine is free again they are
+    // measured a bounded slice per callback, and blocks that arrive meanwhile queue behind them,
+    // so a long readout never makes one callback measure a second of audio. Audio thread only.
     template <typename Sample> struct Deferral
     {
         juce::AudioBuffer<Sample> samples;
+        int start = 0;
         int fill = 0;
+
+        void clear() noexcept { start = fill = 0; }
     };
 
     template <typename Sample> Deferral<Sample>& deferral() noexcept
@@ -103,7 +109,9 @@ private:
             return deferredDouble;
     }
     template <typename Sample> void defer(const Sample* left, const Sample* right, int n) noexcept;
-    template <typename Sample> void flushDeferred() noexcept;
+    // Measures at most `frames` of the oldest kept audio; the caller holds coreLock.
+    template <typename Sample> void measureDeferred(int frames) noexcept;
+    void clearDeferred() noexcept;
 
     std::atomic<bool> resetRequested{false};
     velmora::analyzer::AnalyzerCore core;
@@ -115,10 +123,15 @@ private:
 
     Deferral<float> deferredFloat;
     Deferral<double> deferredDouble;
+    int catchUpFrames = 480;   // kept audio measured per callback beyond the callback's own length
     bool resetPending = false; // a reset seen while deferring, performed before the deferred audio
     std::atomic<bool> discardDeferred{false}; // set by the host's reset()
     std::atomic<juce::int64> droppedFrames{0};
     std::atomic<juce::int64> deferredFrames{0};
+
+    // Test seam: runs in reset() the moment the engine's lock is free again, so a test can put an
+    // audio block exactly there. Null outside tests.
+    void (*afterResetReleasedEngine)(VelmoraSondrelProcessor&) = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelmoraSondrelProcessor)
 };
