@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using velmora::analyzer::Profile;
 using velmora::analyzer::Readout;
@@ -181,9 +182,10 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
 void VelmoraSondrelProcessor::finishInput()
 {
     // Not the audio path: the caller feeds the audio itself, so waiting for a reader is fine.
+    // Whatever was kept back is measured whole, in order, before the end is marked.
     const juce::SpinLock::ScopedLockType lock(coreLock);
-    flushDeferred<float>();
-    flushDeferred<double>();
+    measureDeferred<float>(std::numeric_limits<int>::max());
+    measureDeferred<double>(std::numeric_limits<int>::max());
     core.finish();
 }
 
