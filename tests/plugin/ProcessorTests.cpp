@@ -240,6 +240,22 @@ TEST_F(Processor, BlocksThatFindTheEngineBusyAreMeasuredLaterInOrder)
     EXPECT_GT(r.shortTermLufs, -100.0);
 }
 
+TEST_F(Processor, FinishingTheInputMeasuresWhatWasKeptBeforeTheEnd)
+{
+    // The offline analyzer's last call: audio still kept back when the input ends is measured,
+    // not left out of the file's final readout.
+    auto& lock = ProcessorProbe::engineLock(processor);
+    play(0.25, 0.1);
+    {
+        const juce::SpinLock::ScopedLockType reader(lock);
+        play(0.5, 0.3);
+    }
+    EXPECT_GT(ProcessorProbe::keptFrames(processor), 0);
+    processor.finishInput();
+    EXPECT_EQ(ProcessorProbe::keptFrames(processor), 0);
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.5), 0.01);
+}
+
 TEST_F(Processor, ResetRequestDropsWhatWasKeptBeforeItButNotAfter)
 {
     auto& lock = ProcessorProbe::engineLock(processor);
