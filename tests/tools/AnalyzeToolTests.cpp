@@ -883,11 +883,12 @@ TEST_F(AnalyzeTool, InputsThatOnceGaveAWrongAnswer)
              ASSERT_EQ(b[8 + 13] & 0x0f, 0);
              b[8 + 13] |= 0x01; // bit 32 of the frame count
              ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+             // Read whole, the file holds far less than its header promises: a failure that says
+             // so, never one second passed as the whole file.
              const auto r = run("--json " + quote(file));
              EXPECT_EQ(r.status, 1);
-             EXPECT_TRUE(r.err.contains("cut short")) << r.err;
-             EXPECT_EQ(static_cast<juce::int64>(json(r, 0)["frames"]), (juce::int64(1) << 32) + 48000);
-             EXPECT_TRUE(static_cast<bool>(json(r, 0)["report"]["truncated"]));
+             EXPECT_TRUE(r.err.contains("header promises 4295015296 frames")) << r.err;
+             EXPECT_TRUE(json(r, 0)["error"].toString().contains("promises 4295015296 frames"));
          }},
         {"a name longer than 256 bytes",
          [&]

@@ -2,6 +2,7 @@
 
 #include "RawInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sondrel
@@ -166,7 +167,6 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
     auto stream = openRawInput(path, reason);
     if (stream == nullptr)
         return nullptr;
-    const auto flacFrames = flacStreamInfoFrames(*stream);
 
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
@@ -197,9 +197,8 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
 
     // JUCE keeps only the low 32 bits of a FLAC file's frame count: a file of more than 2^32
     // frames would be measured in part and pass as whole. The count from its own header is used.
-    if (flacFrames > reader->lengthInSamples &&
-        reader->getFormatName() == juce::FlacAudioFormat().getFormatName())
-        reader->lengthInSamples = flacFrames;
+    if (reader->getFormatName() == juce::FlacAudioFormat().getFormatName())
+        reader->lengthInSamples = std::max(reader->lengthInSamples, flacStreamInfoFrames(*watch));
 
     // FLAC's decoder asks for more data only to decode frames it still owes; Ogg Vorbis takes its
     // length from the last page that is there, so a cut file is simply shorter.
