@@ -106,6 +106,8 @@ bool writePng(const juce::Image& image, const std::string& path, std::string& re
         reason = "cannot write " + displayName(path) + ": " + std::strerror(errno);
         return false;
     }
+    // mkstemp makes the file private; a picture gets the usual permissions. The mask can only be
+    // read by setting it, and pictures are written one at a time (the GUI lock or the main thread).
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const bool written = ::fchmod(fd, 0666 & ~mask) == 0 &&
