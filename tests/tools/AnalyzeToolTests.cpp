@@ -42,17 +42,20 @@ protected:
 
     ToolRun run(const juce::String& args) { return runRaw(args.toStdString()); }
 
-    // Arguments as bytes (names that are not UTF-8 pass through untouched); `feed` is a shell
-    // command whose output becomes standard input; `stdoutPath` replaces the captured output.
-    ToolRun runRaw(const std::string& args, const std::string& feed = {}, const std::string& stdoutPath = {})
+    // Arguments as bytes (names that are not UTF-8 pass through untouched); `before` is shell text
+    // put in front of the tool's command (ending in "|", its output becomes standard input);
+    // `stdoutPath` replaces the captured output.
+    ToolRun runRaw(const std::string& args, const std::string& before = {},
+                   const std::string& stdoutPath = {})
     {
         const auto out = dir.getChildFile("stdout.txt");
         const auto err = dir.getChildFile("stderr.txt");
         out.deleteFile();
-        const auto command =
-            (feed.empty() ? std::string() : feed + " | ") + "'" + SONDREL_ANALYZE + "' " + args + " >'" +
-            (stdoutPath.empty() ? out.getFullPathName().toStdString() : stdoutPath) + "' 2>'" +
-            err.getFullPathName().toStdString() + "'" + (feed.empty() ? " </dev/null" : "");
+        const bool piped = !before.empty() && before.back() == '|';
+        const auto command = before + " '" + SONDREL_ANALYZE + "' " + args + " >'" +
+                             (stdoutPath.empty() ? out.getFullPathName().toStdString() : stdoutPath) +
+                             "' 2>'" + err.getFullPathName().toStdString() + "'" +
+                             (piped ? "" : " </dev/null");
         ToolRun result;
         const int raw = std::system(command.c_str());
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -806,6 +809,27 @@ TEST_F(AnalyzeTool, InputsThatOnceGaveAWrongAnswer)
                        2)
                  << "a plot and a snapshot in one folder would replace each other";
          }},
+        {"a picture whose write fails",
+         [&]
+         {
+             // Files of at most 8 KiB: the report fits, the picture does not. The good picture
+             // from before stays as it was, and no part of the new one is left behind.
+             const auto file = write("kept.wav", wav, 16, tone({{2.0, -20.0}}));
+             const auto folder = dir.getChildFile("kept");
+             const auto args =
+                 "--plot '" + folder.getFullPathName().toStdString() + "/' " + quote(file).toStdString();
+             ASSERT_EQ(runRaw(args).status, 0);
+             juce::MemoryBlock good;
+             ASSERT_TRUE(folder.getChildFile("kept.png").loadFileAsData(good));
+             ASSERT_GT(good.getSize(), 8192u);
+             const auto r = runRaw(args, "ulimit -f 8; trap '' XFSZ;");
+             EXPECT_EQ(r.status, 1);
+             EXPECT_TRUE(r.err.contains("plot: cannot write")) << r.err;
+             juce::MemoryBlock after;
+             ASSERT_TRUE(folder.getChildFile("kept.png").loadFileAsData(after));
+             EXPECT_TRUE(after == good);
+             EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false).size(), 1);
+         }},
         {"standard output on a full disk",
          [&]
          {
@@ -836,7 +860,7 @@ TEST_F(AnalyzeTool, InputsThatOnceGaveAWrongAnswer)
          [&]
          {
              const auto file = write("piped.flac", flac, 24, tone({{3.0, -18.0}}));
-             const auto r = runRaw("--json -", "cat " + quote(file).toStdString());
+             const auto r = runRaw("--json -", "cat " + quote(file).toStdString() + " |");
              ASSERT_EQ(r.status, 0) << r.err;
              EXPECT_EQ(json(r, 0)["file"].toString(), "-");
              EXPECT_EQ(static_cast<juce::int64>(json(r, 0)["frames"]), 144000);
