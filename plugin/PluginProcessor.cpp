@@ -169,7 +169,7 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
     }
     else
     {
-        defer(left, right, n);
+        deferredFrames.fetch_add(defer(left, right, n), std::memory_order_relaxed);
     }
 
     if (!stereoIn && channels > 1)
@@ -181,16 +181,26 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
 
 void VelmoraSondrelProcessor::finishInput()
 {
-    // Not the audio path: the caller feeds the audio itself, so waiting for a reader is fine.
-    // Whatever was kept back is measured whole, in order, before the end is marked.
     const juce::SpinLock::ScopedLockType lock(coreLock);
+    if (discardDeferred.exchange(false, std::memory_order_acq_rel))
+        clearDeferred();
+    if (resetRequested.exchange(false, std::memory_order_acq_rel))
+    {
+        clearDeferred();
+        resetPending = true;
+    }
+    if (resetPending)
+    {
+        core.reset();
+        resetPending = false;
+    }
     measureDeferred<float>(std::numeric_limits<int>::max());
     measureDeferred<double>(std::numeric_limits<int>::max());
     core.finish();
 }
 
 template <typename Sample>
-void VelmoraSondrelProcessor::defer(const Sample* left, const Sample* right, int n) noexcept
+int VelmoraSondrelProcessor::defer(const Sample* left, const Sample* right, int n) noexcept
 {
     auto& d = deferral<Sample>();
     const int capacity = d.samples.getNumSamples();
@@ -205,10 +215,9 @@ void VelmoraSondrelProcessor::defer(const Sample* left, const Sample* right, int
         d.fill += frames;
         done += frames;
     }
-    if (kept > 0)
-        deferredFrames.fetch_add(kept, std::memory_order_relaxed);
     if (kept < n)
         droppedFrames.fetch_add(n - kept, std::memory_order_relaxed);
+    return kept;
 }
 
 template <typename Sample> void VelmoraSondrelProcessor::measureDeferred(int frames) noexcept

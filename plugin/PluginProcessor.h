@@ -56,9 +56,10 @@ public:
     // channel) instead of as dual mono. The plug-in itself never sets it. Applied by prepareToPlay.
     void setSingleChannelLoudness(bool single) noexcept { singleChannelLoudness = single; }
 
-    // The input has ended (the end of a file, for the offline analyzer): measures whatever was kept
-    // back and flushes the engine's true-peak interpolator, so the readout holds the peaks of every
-    // sample up to the last. Call it from the thread that calls processBlock, after the last block.
+    // The input has ended (an offline tool at the end of a file). Call it from the thread that calls
+    // processBlock, after the last block: measures the audio still kept back, then the true peak
+    // between the last samples and the silence after them, so the readout holds every sample.
+    // Waits for a reader; never call it from a host's audio callback.
     void finishInput();
 
     // Message-thread accessors for the editor.
@@ -68,8 +69,8 @@ public:
 
     // Frames that could not be measured because the deferral buffer was full (any thread).
     juce::int64 framesDropped() const noexcept { return droppedFrames.load(std::memory_order_relaxed); }
-    // Frames that were kept back because a reader held the engine, or queued behind such frames,
-    // and measured later (any thread).
+    // Frames that were kept back because a reader held the engine, measured later (any thread).
+    // Blocks that then queue behind them until they are caught up are not counted.
     juce::int64 framesDeferred() const noexcept { return deferredFrames.load(std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState apvts;
@@ -108,7 +109,8 @@ private:
         else
             return deferredDouble;
     }
-    template <typename Sample> void defer(const Sample* left, const Sample* right, int n) noexcept;
+    // Appends a block to the kept audio; returns the frames kept, counting the rest as dropped.
+    template <typename Sample> int defer(const Sample* left, const Sample* right, int n) noexcept;
     // Measures at most `frames` of the oldest kept audio; the caller holds coreLock.
     template <typename Sample> void measureDeferred(int frames) noexcept;
     void clearDeferred() noexcept;

@@ -128,12 +128,14 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
         for (int i = 0; i < n; ++i)
         {
             Pair x{l[i], r[i]};
-            // Non-finite samples count as 0: x - x is 0 only for finite x.
-            const Mask finite = (x - x) == Pair{0.0, 0.0};
-            x = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & finite);
+            // As in the engine, samples that are not finite or lie beyond +-1e6 (damaged words, not
+            // audio) count as 0; the comparison is false for NaN too.
+            Pair size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & magnitude);
+            const Mask usable = size <= Pair{1.0e6, 1.0e6};
+            x = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & usable);
+            size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(size) & usable);
             const Pair k = highPass.process(shelf.process(x));
             sum += k * k;
-            const Pair size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & magnitude);
             peak = size > peak ? size : peak;
         }
         stepSum += (sum[0] + sum[1]) * channelWeight;

@@ -245,8 +245,11 @@ TEST(LoudnessReport, MonoCountsOnBothChannelsAndNonFiniteSamplesAsZero)
     auto damaged = signal;
     damaged[1000] = std::numeric_limits<float>::quiet_NaN();
     damaged[2000] = std::numeric_limits<float>::infinity();
+    damaged[3000] = std::numeric_limits<float>::max(); // beyond 1e6: a damaged word, not a level
+    damaged[4000] = -2e6f;
     const auto report = measure(damaged).report();
     EXPECT_TRUE(std::isfinite(report.momentaryMaxLufs));
+    EXPECT_NEAR(report.momentaryMaxLufs, stereo.momentaryMaxLufs, 0.05);
     EXPECT_NEAR(report.shortTermMaxLufs, stereo.shortTermMaxLufs, 0.01);
 }
 

@@ -240,22 +240,6 @@ TEST_F(Processor, BlocksThatFindTheEngineBusyAreMeasuredLaterInOrder)
     EXPECT_GT(r.shortTermLufs, -100.0);
 }
 
-TEST_F(Processor, FinishingTheInputMeasuresWhatWasKeptBeforeTheEnd)
-{
-    // The offline analyzer's last call: audio still kept back when the input ends is measured,
-    // not left out of the file's final readout.
-    auto& lock = ProcessorProbe::engineLock(processor);
-    play(0.25, 0.1);
-    {
-        const juce::SpinLock::ScopedLockType reader(lock);
-        play(0.5, 0.3);
-    }
-    EXPECT_GT(ProcessorProbe::keptFrames(processor), 0);
-    processor.finishInput();
-    EXPECT_EQ(ProcessorProbe::keptFrames(processor), 0);
-    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.5), 0.01);
-}
-
 TEST_F(Processor, ResetRequestDropsWhatWasKeptBeforeItButNotAfter)
 {
     auto& lock = ProcessorProbe::engineLock(processor);
@@ -374,6 +358,48 @@ TEST_P(KeptAudio, IsMeasuredInBoundedSlicesInOrder)
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, KeptAudio,
                          testing::Values(HoldCase{64, 100}, HoldCase{500, 95}, HoldCase{4096, 10}));
+
+// An offline tool ends a file whose last 5 ms overshoot to +0.5 dBFS, while the end of it is
+// still kept back (a reader held the engine): finishInput() measures the kept audio and the true
+// peak up to the silence after the last sample, exactly as the engine does for the whole file.
+TEST_F(Processor, FinishedInputHoldsEverySample)
+{
+    velmora::analyzer::AnalyzerCore reference;
+    reference.prepare(rate);
+    juce::AudioBuffer<float> block(2, 480);
+    juce::MidiBuffer midi;
+    auto& lock = ProcessorProbe::engineLock(processor);
+    for (int b = 0; b < 200; ++b) // two seconds of 480-frame blocks, the last 20 kept back
+    {
+        const double amplitude = b == 199 ? std::pow(10.0, 0.5 / 20.0) : std::pow(10.0, -9.5 / 20.0);
+        for (int i = 0; i < 480; ++i)
+        {
+            const auto v = static_cast<float>(
+                amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * 997.0 * (480.0 * b + i) / rate));
+            block.setSample(0, i, v);
+            block.setSample(1, i, -v);
+        }
+        reference.process(block.getReadPointer(0), block.getReadPointer(1), 480);
+        if (b >= 180)
+        {
+            const juce::SpinLock::ScopedLockType reader(lock);
+            processor.processBlock(block, midi);
+        }
+        else
+        {
+            processor.processBlock(block, midi);
+        }
+    }
+    ASSERT_GT(ProcessorProbe::keptFrames(processor), 0);
+
+    processor.finishInput();
+    reference.finish();
+    EXPECT_EQ(ProcessorProbe::keptFrames(processor), 0);
+    const auto r = processor.readout();
+    EXPECT_GT(r.truePeakMaxDbtp, 0.5 - 0.05);
+    EXPECT_GT(r.clipCount, 0);
+    velmora::test::expectSameReadout(r, reference.readout());
+}
 
 // A host may reset on its audio thread while the window reads the engine: the call must return
 // at once (with a waiting lock this very test would hang, the reader being this thread), and the
