@@ -2,6 +2,7 @@
 #include "PluginEditor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -83,10 +84,10 @@ void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockS
     deferredDouble.samples.setSize(2, doubles ? capacity : 0);
     clearDeferred();
     resetPending = false;
-    // After a hold, each callback measures its own length plus 10 ms of the kept audio (but at
-    // least its own length again, so large blocks catch up too): a second kept at 48 kHz is
-    // caught up in a tenth of a second of 64-frame callbacks, and no callback does more than
-    // twice its usual work, or its own plus 10 ms.
+    // After a hold, each callback measures its own length plus 10 ms of the kept audio (or its own
+    // length again, if longer, so large blocks catch up too): a second kept at 48 kHz is caught up
+    // within 100 callbacks (133 ms of 64-frame ones), and no callback does more than twice its
+    // usual work, or its own plus 10 ms.
     catchUpFrames = juce::jlimit(1, maxDeferralFrames, static_cast<int>(std::ceil(rate / 100.0)));
 
     setLatencySamples(0);
@@ -158,7 +159,7 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
             core.reset();
             resetPending = false;
         }
-        const int budget = n + juce::jmax(catchUpFrames, n);
+        const int budget = n > INT_MAX / 2 ? INT_MAX : n + juce::jmax(catchUpFrames, n);
         measureDeferred<float>(budget);
         measureDeferred<double>(budget);
         // While kept audio is left, this block queues behind it: measured in order, later.
