@@ -161,22 +161,33 @@ def numpy_full(x):
 # --- the contenders -----------------------------------------------------------------------------
 
 
+# On a machine shared with other work, a process may get a small share of a core: wall-clock
+# times then measure the queue more than the code. Each contender's CPU time (all its threads)
+# is what the ratios use; the wall-clock median is shown beside it.
+WALL = {}
+
+
 def median_times(contenders, repeat):
     times = {name: [] for name in contenders}
+    walls = {name: [] for name in contenders}
     values = {}
     for _ in range(repeat):
         for name, fn in contenders.items():
-            start = time.perf_counter()
+            wall, cpu = time.perf_counter(), time.process_time()
             values[name] = fn()
-            times[name].append(time.perf_counter() - start)
+            times[name].append(time.process_time() - cpu)
+            walls[name].append(time.perf_counter() - wall)
+    for name in contenders:
+        WALL[name] = statistics.median(walls[name])
     return {name: statistics.median(t) for name, t in times.items()}, values
 
 
 def table(title, times, values, ours, goals):
     print("\n" + title)
+    print("  %-38s %10s %10s" % ("", "CPU s", "wall s"))
     for name, t in times.items():
         ratio = "" if name == ours else "   sondrel %.1fx faster" % (t / times[ours])
-        print("  %-34s %8.4f s   %s%s" % (name, t, values[name], ratio))
+        print("  %-38s %10.4f %10.4f   %s%s" % (name, t, WALL[name], values[name], ratio))
     for reference, goal in goals.items():
         achieved = times[reference] / times[ours]
         print("  goal %.0fx over %s: %.1fx (%s)" % (goal, reference, achieved, "met" if achieved >= goal else "NOT met"))
@@ -242,10 +253,13 @@ def thread_scaling(repeat):
     times, _ = median_times({"one thread, two signals in turn": one, "two threads, one signal each": two},
                             repeat)
     print("\n(d) two 2-minute stereo signals, full report, %d cores" % os.cpu_count())
+    print("  %-38s %10s %10s %12s" % ("", "CPU s", "wall s", "cores busy"))
     for name, t in times.items():
-        print("  %-34s %8.3f s" % (name, t))
-    speedup = times["one thread, two signals in turn"] / times["two threads, one signal each"]
-    print("  two threads: %.2fx one thread (goal 1.8x: %s)" % (speedup, "met" if speedup >= 1.8 else "NOT met"))
+        print("  %-38s %10.3f %10.3f %12.2f" % (name, t, WALL[name], t / WALL[name]))
+    speedup = WALL["one thread, two signals in turn"] / WALL["two threads, one signal each"]
+    print("  two threads: %.2fx one thread in wall-clock time (goal 1.8x: %s)"
+          % (speedup, "met" if speedup >= 1.8 else "NOT met"))
+    print("  (the goal needs two idle cores: 'cores busy' shows how much CPU the run was given)")
 
 
 def main():
