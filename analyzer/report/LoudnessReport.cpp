@@ -56,7 +56,7 @@ void LoudnessMeter::prepare(double sampleRate, bool singleChannel)
     // At least ten short-term values a second feed the loudness range.
     curveSteps = std::max(1, static_cast<int>(0.1 * rate / step));
 
-    stepSum = 0.0;
+    stepSumLeft = stepSumRight = 0.0;
     stepFill = 0;
     stepPeak = 0.0f;
     stepSums.assign(static_cast<size_t>(shortTermSteps), 0.0);
@@ -122,7 +122,7 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
         const float* r = right + done;
 
         // Peaks ride along in the spare slots of the filters' recursion.
-        Pair sum{0.0, 0.0};
+        Pair sum{stepSumLeft, stepSumRight};
         Pair peak{stepPeak, stepPeak};
         const Mask magnitude{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
         for (int i = 0; i < n; ++i)
@@ -138,7 +138,8 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
             sum += k * k;
             peak = size > peak ? size : peak;
         }
-        stepSum += (sum[0] + sum[1]) * channelWeight;
+        stepSumLeft = sum[0];
+        stepSumRight = sum[1];
         stepPeak = static_cast<float>(std::max(peak[0], peak[1]));
 
         stepFill += n;
@@ -156,6 +157,8 @@ void LoudnessMeter::closeStep() noexcept
     const auto steps = static_cast<int>(stepSums.size());
     const auto slot = static_cast<size_t>(ringPos);
     const auto leavingMomentary = static_cast<size_t>((ringPos - momentarySteps + steps) % steps);
+    // Halving is exact, so a single-channel reading is the dual reading less 3.01 dB to the bit.
+    const double stepSum = (stepSumLeft + stepSumRight) * channelWeight;
 
     shortTermSum += stepSum - stepSums[slot];
     momentarySum += stepSum - stepSums[leavingMomentary];
@@ -185,7 +188,7 @@ void LoudnessMeter::closeStep() noexcept
     }
     pointPeak = std::max(pointPeak, stepPeak);
 
-    stepSum = 0.0;
+    stepSumLeft = stepSumRight = 0.0;
     stepFill = 0;
     stepPeak = 0.0f;
 
@@ -205,6 +208,16 @@ void LoudnessMeter::closeCurvePoint()
     pointMomentary = pointShortTerm = -1.0;
     pointPeak = 0.0f;
     pointSteps = 0;
+}
+
+double LoudnessMeter::momentaryLufs() const noexcept
+{
+    return stepsDone < momentarySteps ? nan : velmora::analyzer::lufsOf(momentarySum / momentaryFrames());
+}
+
+double LoudnessMeter::shortTermLufs() const noexcept
+{
+    return stepsDone < shortTermSteps ? nan : velmora::analyzer::lufsOf(shortTermSum / shortTermFrames());
 }
 
 LoudnessReport LoudnessMeter::report() const

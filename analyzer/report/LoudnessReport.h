@@ -49,6 +49,12 @@ public:
     LoudnessReport report() const;
     const LoudnessCurves& curves() const noexcept { return curveData; }
 
+    // Loudness of the windows that end with the last whole step measured (NaN before the first
+    // complete window), and the frames up to that step: a series read between buffers.
+    double momentaryLufs() const noexcept;
+    double shortTermLufs() const noexcept;
+    std::int64_t framesThroughLastStep() const noexcept { return stepsDone * step; }
+
     int stepFrames() const noexcept { return step; }
     int momentaryFrames() const noexcept { return step * momentarySteps; }
     int shortTermFrames() const noexcept { return step * shortTermSteps; }
@@ -64,7 +70,9 @@ private:
     int curveSteps = 1;     // steps per curve point
     double channelWeight = 1.0;
 
-    double stepSum = 0.0; // K-weighted left² + right² of the step in progress
+    // K-weighted left² and right² of the step in progress, summed frame by frame whatever the
+    // buffers it arrives in, so that every buffering gives the same step sums bit for bit.
+    double stepSumLeft = 0.0, stepSumRight = 0.0;
     int stepFill = 0;
     float stepPeak = 0.0f;
 

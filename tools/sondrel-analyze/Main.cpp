@@ -3,6 +3,7 @@
 // suggestion.
 #include "Analysis.h"
 #include "Names.h"
+#include "Blocks.h"
 #include "Options.h"
 #include "Plot.h"
 #include "Report.h"
@@ -160,9 +161,7 @@ Outcome analyseOne(const Input& input, sondrel::Source* source, const std::strin
 
     // A cut copy is never a quiet success: its figures cover only what the file holds.
     if (source->truncated())
-        fail("cut short: the header promises " + std::to_string(source->claimedFrames()) +
-             " frames but the file holds only " + std::to_string(source->frames()) +
-             "; the figures cover those frames");
+        fail(sondrel::truncationReason(*source));
 
     std::optional<sondrel::CheckResult> verdict;
     if (options.check)

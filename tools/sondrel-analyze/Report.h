@@ -1,42 +1,12 @@
 #pragma once
 
-#include "Analysis.h"
-
-#include "policy/Verification.h"
+#include "Record.h"
 
 #include <optional>
 #include <string>
 
 namespace sondrel
 {
-struct InputInfo
-{
-    std::string name; // as given: bytes, not necessarily UTF-8
-    double sampleRate = 0.0;
-    int channels = 0;
-    long long frames = 0;
-    bool reel = false;
-};
-
-// The result of --check: the Result mode's verification and, when it fails, why.
-struct CheckResult
-{
-    velmora::policy::Verification verification;
-    std::string reason; // empty when the file passes
-};
-
-CheckResult check(const Analysis& analysis);
-
-// One JSON object on one line (no trailing newline); non-finite numbers are written as null.
-// "file" is the name as given when it is UTF-8; otherwise it is the name as displayName() shows
-// it and "fileBytes" holds its bytes in hexadecimal. `error`, when not empty, says why the
-// file failed although it was measured (cut short, a picture not written).
-std::string jsonReport(const InputInfo& input, const Analysis& analysis,
-                       const std::optional<CheckResult>& verdict, const std::string& error = {});
-
-// The JSON line of an input that could not be analysed: its name (as above) and why.
-std::string jsonError(const std::string& name, const std::string& error);
-
 // A readable multi-line report with units, lit verdicts, targets and the chain suggestion.
 std::string textReport(const InputInfo& input, const Analysis& analysis,
                        const std::optional<CheckResult>& verdict);
