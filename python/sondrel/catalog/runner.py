@@ -1,0 +1,36 @@
+"""The analysis process beside each worker: reads paths, answers with results, one at a time."""
+
+import os
+import pickle
+import sys
+
+from sondrel.catalog.task import _failure_reason, default_analyse
+
+
+def serve():
+    # The protocol owns the real standard output; anything the libraries print goes to stderr.
+    out = os.fdopen(os.dup(1), "wb")
+    os.dup2(2, 1)
+    inp = sys.stdin.buffer
+    blob = pickle.load(inp)
+    analyse = pickle.loads(blob) if blob is not None else default_analyse
+    while True:
+        try:
+            path = pickle.load(inp)
+        except EOFError:
+            return  # the worker went away
+        try:
+            record, gating, version = analyse(path)
+            reply = {"status": "done", "record": record, "gating": gating, "version": version}
+        except Exception as e:  # a damaged file, or anything else the analyser refuses
+            reply = {"status": "failed", "reason": _failure_reason(e)}
+        try:
+            pickle.dump(reply, out, protocol=pickle.HIGHEST_PROTOCOL)
+            out.flush()
+        except BrokenPipeError:
+            return
+
+
+
+if __name__ == "__main__":
+    serve()
