@@ -103,6 +103,12 @@ void AnalyzerCore::reset() noexcept
     specFrames = 0;
 }
 
+void AnalyzerCore::setMeasures(Measures newMeasures) noexcept
+{
+    enabled = newMeasures;
+    reset();
+}
+
 template <typename Sample>
 void AnalyzerCore::processT(const Sample* left, const Sample* right, int numSamples) noexcept
 {
@@ -121,9 +127,16 @@ void AnalyzerCore::processT(const Sample* left, const Sample* right, int numSamp
 
         if (specFill == fftSize)
         {
-            accumulateSpectrum();
-            std::copy(specBuffer.begin() + fftHop, specBuffer.end(), specBuffer.begin());
-            specFill = fftHop;
+            if (enabled.spectrum)
+            {
+                accumulateSpectrum();
+                std::copy(specBuffer.begin() + fftHop, specBuffer.end(), specBuffer.begin());
+                specFill = fftHop;
+            }
+            else
+            {
+                specFill = 0; // the buffer only carries the mid signal to measureFrames()
+            }
         }
 
         if (blockFill == blockSamples)
@@ -146,7 +159,7 @@ void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int fra
     // The interpolated points lie between the samples, never on them, and can miss a sample that
     // is itself the crest (a quarter-rate sine sampled on its crests reads 0.17 dB low). The samples
     // are points of the signal too, so the block's true peak is never below its sample peak.
-    const double interpolated = truePeak.process(frames, blockTruePeak);
+    const double interpolated = enabled.truePeak ? truePeak.process(frames, blockTruePeak) : blockTruePeak;
     blockTruePeak = blockPeak > interpolated ? blockPeak : interpolated;
 
     specFill += frames;

@@ -57,6 +57,16 @@ public:
     static constexpr int fftHop = fftSize / 2;                 // 50 % overlap
     static constexpr int spectrumBins = fftSize / 2 + 1;
 
+    // The measurements beyond loudness, peaks and clipped frames, each of which a caller may do
+    // without: without the true peak the interpolator never runs and the true-peak figures read the
+    // sample peak; without the spectrum no transform runs and the spectrum stays invalid. What is
+    // measured reads the same whichever of these run.
+    struct Measures
+    {
+        bool truePeak = true;
+        bool spectrum = true;
+    };
+
     AnalyzerCore() = default;
 
     // Sizes and computes everything for the rate, then empties all measurements. A rate that is not
@@ -64,6 +74,10 @@ public:
     void prepare(double newSampleRate);
     // Forgets everything measured; rate, filters, window and profile stay.
     void reset() noexcept;
+    // Chooses what the next samples measure and forgets everything measured, so that no figure
+    // covers only part of the material.
+    void setMeasures(Measures newMeasures) noexcept;
+    Measures measures() const noexcept { return enabled; }
 
     // `left` and `right` may point to the same samples. Non-finite samples count as 0. Calls before
     // the first prepare(), with a null channel or with no samples change nothing.
@@ -117,6 +131,8 @@ private:
     std::vector<double> specSum;
     int specFrames = 0;
     std::vector<double> window;
+
+    Measures enabled;
 
 public:
     Profile profile = profileStudio();

@@ -55,7 +55,7 @@ void LoudnessMeter::prepare(double sampleRate)
     // At least ten short-term values a second feed the loudness range.
     curveSteps = std::max(1, static_cast<int>(0.1 * rate / step));
 
-    stepSum = 0.0;
+    stepSumLeft = stepSumRight = 0.0;
     stepFill = 0;
     stepPeak = 0.0f;
     stepSums.assign(static_cast<size_t>(shortTermSteps), 0.0);
@@ -121,7 +121,7 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
         const float* r = right + done;
 
         // Peaks ride along in the spare slots of the filters' recursion.
-        Pair sum{0.0, 0.0};
+        Pair sum{stepSumLeft, stepSumRight};
         Pair peak{stepPeak, stepPeak};
         const Mask magnitude{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
         for (int i = 0; i < n; ++i)
@@ -135,7 +135,8 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
             const Pair size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & magnitude);
             peak = size > peak ? size : peak;
         }
-        stepSum += sum[0] + sum[1];
+        stepSumLeft = sum[0];
+        stepSumRight = sum[1];
         stepPeak = static_cast<float>(std::max(peak[0], peak[1]));
 
         stepFill += n;
@@ -153,6 +154,7 @@ void LoudnessMeter::closeStep() noexcept
     const auto steps = static_cast<int>(stepSums.size());
     const auto slot = static_cast<size_t>(ringPos);
     const auto leavingMomentary = static_cast<size_t>((ringPos - momentarySteps + steps) % steps);
+    const double stepSum = stepSumLeft + stepSumRight;
 
     shortTermSum += stepSum - stepSums[slot];
     momentarySum += stepSum - stepSums[leavingMomentary];
@@ -182,7 +184,7 @@ void LoudnessMeter::closeStep() noexcept
     }
     pointPeak = std::max(pointPeak, stepPeak);
 
-    stepSum = 0.0;
+    stepSumLeft = stepSumRight = 0.0;
     stepFill = 0;
     stepPeak = 0.0f;
 

@@ -60,7 +60,9 @@ private:
     int shortTermSteps = 1; // steps per 3 s window
     int curveSteps = 1;     // steps per curve point
 
-    double stepSum = 0.0; // K-weighted left² + right² of the step in progress
+    // K-weighted left² and right² of the step in progress, summed frame by frame whatever the
+    // buffers it arrives in, so that every buffering gives the same step sums bit for bit.
+    double stepSumLeft = 0.0, stepSumRight = 0.0;
     int stepFill = 0;
     float stepPeak = 0.0f;
 
