@@ -85,6 +85,8 @@ public:
     void process(const double* left, const double* right, int numSamples) noexcept;
 
     Readout readout() const noexcept;
+    // The 400 ms gating blocks measured so far (for gating several signals as one programme).
+    const GatingHistory& gatingHistory() const noexcept { return history; }
 
 private:
     friend struct AnalyzerCoreProbe;

@@ -128,6 +128,15 @@ void GatingHistory::append(double meanSquare) noexcept
     highestUsedBin = std::max(highestUsedBin, index);
 }
 
+std::vector<GatingHistory::BinTotal> GatingHistory::binTotals() const
+{
+    std::vector<BinTotal> totals;
+    for (int b = lowestUsedBin; b <= highestUsedBin; ++b)
+        if (fine[static_cast<size_t>(b)].count > 0)
+            totals.push_back({b, fine[static_cast<size_t>(b)].count, fine[static_cast<size_t>(b)].sum});
+    return totals;
+}
+
 bool GatingHistory::gatedLoudness(double& lufs) const noexcept
 {
     if (passedCount == 0)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <random>
 
 using velmora::analyzer::AnalyzerCore;
@@ -457,5 +458,37 @@ TEST(GatedLoudness, CrowdedGateStaysWithinItsBinBounds)
         {
             EXPECT_GT(highest - lowest, 1.0);
         }
+    }
+}
+
+// Bin totals stand for the whole history, including blocks older than the kept hour: each block
+// above the absolute gate is in the bin of its level, counted once with its mean square.
+TEST(GatedLoudness, BinTotalsHoldEveryBlockAboveTheAbsoluteGate)
+{
+    GatingHistory history;
+    history.prepare();
+    auto blocks = programme(40000, 41);
+    blocks.push_back(meanSquareFor(-75.0)); // below the absolute gate: in no bin
+    for (const double z : blocks)
+        history.append(z);
+
+    std::map<int, std::pair<std::int64_t, double>> expected;
+    for (const double z : blocks)
+        if (lufs(z) > -70.0)
+        {
+            auto& bin = expected[static_cast<int>((lufs(z) + 70.0) * GatingHistory::binsPerLu)];
+            bin.first += 1;
+            bin.second += z;
+        }
+
+    const auto totals = history.binTotals();
+    ASSERT_EQ(totals.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& t : totals)
+    {
+        EXPECT_EQ(t.bin, want->first);
+        EXPECT_EQ(t.count, want->second.first);
+        EXPECT_NEAR(t.sum, want->second.second, 1e-12 * want->second.second);
+        ++want;
     }
 }

@@ -3,11 +3,23 @@
 import os
 import pickle
 import sys
+import threading
+import time
 
 from sondrel.catalog.task import _failure_reason, default_analyse
 
 
+def _exit_with_parent():
+    # A worker that dies (or is killed with the whole scan) must not leave its analysis running.
+    parent = os.getppid()
+    while True:
+        time.sleep(0.5)
+        if os.getppid() != parent:
+            os._exit(1)
+
+
 def serve():
+    threading.Thread(target=_exit_with_parent, daemon=True).start()
     # The protocol owns the real standard output; anything the libraries print goes to stderr.
     out = os.fdopen(os.dup(1), "wb")
     os.dup2(2, 1)
