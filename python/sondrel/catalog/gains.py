@@ -1,9 +1,10 @@
 """Album loudness from the tracks' gating blocks, and the gains players read from tags.
 
 An album plays as one programme, so its loudness gates over all its 400 ms blocks together: the
-relative gate follows from the whole album, not from each track. Each track hands over the mean
-squares of its blocks above the absolute gate (the blocks below can never count), which is all the
-two-stage gate needs.
+relative gate follows from the whole album, not from each track. Each track hands over its blocks above
+the absolute gate (the blocks below can never count) as the engine files them: a count and a sum
+of mean squares per 1/1024-LU level bin, a table whose size is bounded by the range of levels,
+not by the track's length.
 """
 
 import math
@@ -12,6 +13,7 @@ import numpy as np
 
 ABSOLUTE_GATE_LUFS = -70.0
 RELATIVE_GATE_LU = 10.0
+BINS_PER_LU = 1024
 REPLAYGAIN_REFERENCE_LUFS = -18.0  # ReplayGain 2.0
 OPUS_R128_REFERENCE_LUFS = -23.0  # R128_TRACK_GAIN / R128_ALBUM_GAIN in Ogg Opus tags
 
@@ -20,22 +22,37 @@ def lufs_of(mean_square):
     return -0.691 + 10.0 * math.log10(mean_square + 1e-30)
 
 
-def gating_blocks(mean_squares):
-    """The blocks worth keeping for an album: those strictly above the absolute gate."""
+def bin_table(mean_squares):
+    """Gating data of individual 400 ms blocks in the engine's compact form: rows of (level bin,
+    count, sum of mean squares), one per 1/1024-LU bin in use above the absolute gate."""
     ms = np.asarray(mean_squares, dtype=np.float64)
-    return ms[-0.691 + 10.0 * np.log10(ms + 1e-30) > ABSOLUTE_GATE_LUFS]
+    levels = -0.691 + 10.0 * np.log10(ms + 1e-30)
+    ms, levels = ms[levels > ABSOLUTE_GATE_LUFS], levels[levels > ABSOLUTE_GATE_LUFS]
+    bins = np.floor((levels - ABSOLUTE_GATE_LUFS) * BINS_PER_LU)
+    used, where = np.unique(bins, return_inverse=True)
+    return np.column_stack([used, np.bincount(where), np.bincount(where, weights=ms)]).reshape(-1, 3)
 
 
-def gated_loudness(mean_squares):
-    """Two-stage gated loudness of 400 ms block mean squares, as the engine gates; None if none pass."""
-    ms = gating_blocks(mean_squares)
-    if ms.size == 0:
+def gated_loudness(tables):
+    """Two-stage gated loudness of one or more gating tables taken as one programme; None when no
+    block passes both gates.
+
+    The relative gate follows exactly from the totals. Bins wholly above it count in full; the
+    one bin it falls in counts in proportion to the part above the gate, as the engine counts its
+    older blocks, so the result is within that 1/1024-LU bin of gating block by block.
+    """
+    table = np.concatenate([np.asarray(t, dtype=np.float64).reshape(-1, 3) for t in tables] or
+                           [np.zeros((0, 3))])
+    bins, counts, sums = table[:, 0], table[:, 1], table[:, 2]
+    if counts.sum() <= 0:
         return None
-    gate = lufs_of(float(np.mean(ms))) - RELATIVE_GATE_LU
-    passed = ms[-0.691 + 10.0 * np.log10(ms + 1e-30) > gate]
-    if passed.size == 0:
+    gate = lufs_of(sums.sum() / counts.sum()) - RELATIVE_GATE_LU
+    upper = ABSOLUTE_GATE_LUFS + (bins + 1.0) / BINS_PER_LU
+    share = np.clip((upper - gate) * BINS_PER_LU, 0.0, 1.0)
+    passed = (share * counts).sum()
+    if passed <= 0:
         return None
-    return lufs_of(float(np.mean(passed)))
+    return lufs_of((share * sums).sum() / passed)
 
 
 def _round_half_away(x):
@@ -66,9 +83,8 @@ def track_gains(record):
 
 
 def album_values(tracks):
-    """Album values from (record, gating blocks) of its analysed tracks."""
-    blocks = [np.asarray(g, dtype=np.float64) for _, g in tracks]
-    lufs = gated_loudness(np.concatenate(blocks) if blocks else np.zeros(0))
+    """Album values from (record, gating table) of its analysed tracks."""
+    lufs = gated_loudness([g for _, g in tracks])
     peak = max((rec["readout"]["truePeakMaxDbtp"] for rec, _ in tracks), default=-600.0)
     values = {"tracks": len(tracks), "integratedLufs": lufs, "truePeakMaxDbtp": peak}
     values.update(gains(lufs, peak))

@@ -173,8 +173,7 @@ def scan(
             status = result["status"]
             if status == "done":
                 store.put(path, size, mtime_ns, result.get("version") or version, storage.DONE,
-                          record=result["record"], gating=None if result.get("gating") is None
-                          else gains.gating_blocks(result["gating"]))
+                          record=result["record"], gating=result.get("gating"))
             elif status == "failed":
                 store.put(path, size, mtime_ns, version, storage.FAILED, reason=result["reason"])
             elif status == "timeout":

@@ -39,17 +39,17 @@ CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 """
 
 
-def pack_gating(blocks):
-    """Block mean squares above the absolute gate, as compressed float32 (plenty for 0.001 LU)."""
-    if blocks is None:
+def pack_gating(table):
+    """A track's gating table (level bin, count, sum per row), compressed."""
+    if table is None:
         return None
-    return zlib.compress(np.asarray(blocks, dtype="<f4").tobytes(), 1)
+    return zlib.compress(np.asarray(table, dtype="<f8").reshape(-1, 3).tobytes(), 1)
 
 
 def unpack_gating(blob):
     if blob is None:
-        return np.zeros(0, dtype=np.float64)
-    return np.frombuffer(zlib.decompress(blob), dtype="<f4").astype(np.float64)
+        return np.zeros((0, 3), dtype=np.float64)
+    return np.frombuffer(zlib.decompress(blob), dtype="<f8").reshape(-1, 3)
 
 
 class Store:
