@@ -68,10 +68,10 @@ def test_streaming_check_reports_the_platform_gain(name, target):
 # (integrated LUFS, ReplayGain 2.0 dB, Opus R128 Q7.8)
 GAINS = [
     (-18.0, 0.0, -1280),
-    (-23.0, -5.0, 0),
+    (-23.0, 5.0, 0),
     (-9.5, -8.5, -3456),
-    (-23.0 - 1.0 / 512.0, -5.0 + 1.0 / 512.0, 1),  # half a step rounds away from zero
-    (-23.0 + 1.0 / 512.0, -5.0 - 1.0 / 512.0, -1),
+    (-23.0 - 1.0 / 512.0, 5.0 + 1.0 / 512.0, 1),  # half a step rounds away from zero
+    (-23.0 + 1.0 / 512.0, 5.0 - 1.0 / 512.0, -1),
     (-200.0, 182.0, 32767),  # the tag's 16 bits hold at most +128 dB
     (120.0, -138.0, -32768),
 ]
