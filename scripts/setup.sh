@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
   lilv-utils liblilv-dev lintian man-db)
+# Catalogue scans (sondrel-catalog): Dask's distributed scheduler and matplotlib for summaries.
+packages+=(python3-distributed python3-matplotlib)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -37,5 +37,12 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir "$asan" --output-on-failure -j2
 
+# --- Catalogue scans (sondrel-catalog) ---------------------------------------------------------
+# pytest on LocalClusters of two worker processes on the loopback address: faults, resume, albums,
+# delivery specifications and records against sondrel-analyze's. About a minute.
+PYTHONPATH="$build/python" SONDREL_ANALYZE="$build/tools/sondrel-analyze" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/tests/catalog"
+# --- end of catalogue scans ---------------------------------------------------------------------
+
 # Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2
