@@ -206,6 +206,16 @@ void LoudnessMeter::closeCurvePoint()
     pointSteps = 0;
 }
 
+double LoudnessMeter::momentaryLufs() const noexcept
+{
+    return stepsDone < momentarySteps ? nan : velmora::analyzer::lufsOf(momentarySum / momentaryFrames());
+}
+
+double LoudnessMeter::shortTermLufs() const noexcept
+{
+    return stepsDone < shortTermSteps ? nan : velmora::analyzer::lufsOf(shortTermSum / shortTermFrames());
+}
+
 LoudnessReport LoudnessMeter::report() const
 {
     using velmora::analyzer::lufsOf;

@@ -46,6 +46,12 @@ public:
     LoudnessReport report() const;
     const LoudnessCurves& curves() const noexcept { return curveData; }
 
+    // Loudness of the windows that end with the last whole step measured (NaN before the first
+    // complete window), and the frames up to that step: a series read between buffers.
+    double momentaryLufs() const noexcept;
+    double shortTermLufs() const noexcept;
+    std::int64_t framesThroughLastStep() const noexcept { return stepsDone * step; }
+
     int stepFrames() const noexcept { return step; }
     int momentaryFrames() const noexcept { return step * momentarySteps; }
     int shortTermFrames() const noexcept { return step * shortTermSteps; }

@@ -1,28 +1,14 @@
 #pragma once
 
-#include "LoudnessReport.h"
+#include "Record.h"
 #include "Source.h"
 
 #include "PluginProcessor.h"
-#include "policy/ChainSettings.h"
 
 #include <functional>
 
 namespace sondrel
 {
-struct Analysis
-{
-    velmora::analyzer::Readout readout{};
-    velmora::analyzer::Profile profile{};
-    velmora::policy::ChainSettings chain{};
-
-    LoudnessReport report{};
-    LoudnessCurves curves{};
-    juce::int64 framesRead = 0;    // frames analysed
-    juce::int64 claimedFrames = 0; // frames the file's header promises
-    double truePeakSeconds = -1.0; // where the true-peak maximum lies; -1 when not tracked
-};
-
 // Called after every processed block with the frames measured so far.
 using BlockHook = std::function<void(juce::int64 framesDone)>;
 

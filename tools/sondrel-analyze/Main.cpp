@@ -2,6 +2,7 @@
 // processor, as a host would, and prints the measurements, the loudness report and the chain
 // suggestion.
 #include "Analysis.h"
+#include "Blocks.h"
 #include "Options.h"
 #include "Plot.h"
 #include "Report.h"
@@ -140,9 +141,7 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
 
     // A cut copy is never a quiet success: its figures cover only what the file holds.
     if (source->truncated())
-        fail("cut short: the header promises " + std::to_string(source->claimedFrames()) +
-             " frames but the file holds only " + std::to_string(source->frames()) +
-             "; the figures cover those frames");
+        fail(sondrel::truncationReason(*source));
 
     std::optional<sondrel::CheckResult> verdict;
     if (options.check)

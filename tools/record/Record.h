@@ -1,0 +1,53 @@
+#pragma once
+
+#include "LoudnessReport.h"
+
+#include "analyzer/Profile.h"
+#include "analyzer/Readout.h"
+#include "policy/ChainSettings.h"
+#include "policy/Verification.h"
+
+#include <optional>
+#include <string>
+
+namespace sondrel
+{
+// Everything measured on one input: what the CLI prints and the Python package returns.
+struct Analysis
+{
+    velmora::analyzer::Readout readout{};
+    velmora::analyzer::Profile profile{};
+    velmora::policy::ChainSettings chain{};
+
+    LoudnessReport report{};
+    LoudnessCurves curves{};
+    long long framesRead = 0;      // frames analysed
+    long long claimedFrames = 0;   // frames the file's header promises
+    double truePeakSeconds = -1.0; // where the true-peak maximum lies; -1 when not tracked
+};
+
+struct InputInfo
+{
+    std::string name;
+    double sampleRate = 0.0;
+    int channels = 0;
+    long long frames = 0;
+    bool reel = false;
+};
+
+// The result of --check: the Result mode's verification and, when it fails, why.
+struct CheckResult
+{
+    velmora::policy::Verification verification;
+    std::string reason; // empty when the file passes
+};
+
+CheckResult check(const Analysis& analysis);
+
+// Peak to loudness ratio: true peak over integrated loudness; NaN without a gated loudness.
+double plrDb(const velmora::analyzer::Readout& r);
+
+// One JSON object on one line (no trailing newline); non-finite numbers are written as null.
+std::string jsonReport(const InputInfo& input, const Analysis& analysis,
+                       const std::optional<CheckResult>& verdict);
+} // namespace sondrel
