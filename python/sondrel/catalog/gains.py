@@ -82,10 +82,24 @@ def track_gains(record):
     return gains(lufs, r["truePeakMaxDbtp"])
 
 
+def straddling_blocks(before, after):
+    """The three 400 ms blocks that span the join when `after` plays right after `before`, from
+    their edge blocks (count, first three, last three 100 ms mean squares)."""
+    if before is None or after is None or before[0] < 3 or after[0] < 3:
+        return np.zeros(0)
+    window = np.concatenate([np.asarray(before[4:7]), np.asarray(after[1:4])])
+    return np.array([window[k : k + 4].mean() for k in (1, 2, 3)])
+
+
 def album_values(tracks):
-    """Album values from (record, gating table) of its analysed tracks."""
-    lufs = gated_loudness([g for _, g in tracks])
-    peak = max((rec["readout"]["truePeakMaxDbtp"] for rec, _ in tracks), default=-600.0)
+    """Album values from (record, gating table, edge blocks) of its tracks in playing order. The
+    blocks that would span each join between consecutive tracks are included, so the album gates
+    like the tracks played back to back as one programme."""
+    tables = [table for _, table, _ in tracks]
+    for (_, _, before), (_, _, after) in zip(tracks, tracks[1:]):
+        tables.append(bin_table(straddling_blocks(before, after)))
+    lufs = gated_loudness(tables)
+    peak = max((rec["readout"]["truePeakMaxDbtp"] for rec, _, _ in tracks), default=-600.0)
     values = {"tracks": len(tracks), "integratedLufs": lufs, "truePeakMaxDbtp": peak}
     values.update(gains(lufs, peak))
     return values

@@ -26,6 +26,8 @@ def serve():
     inp = sys.stdin.buffer
     blob = pickle.load(inp)
     analyse = pickle.loads(blob) if blob is not None else default_analyse
+    pickle.dump("ready", out)  # the time limit counts from here, not from the interpreter's start
+    out.flush()
     while True:
         try:
             path = pickle.load(inp)

@@ -25,9 +25,7 @@ def analysis_version(analyse=None):
     """Version of the measurement that stored records came from; a change re-measures everything."""
     if analyse is not None:
         return getattr(analyse, "version", "custom")
-    import sondrel
-
-    return sondrel.analysis_version()
+    return task.analysis_version()
 
 
 def _entry(path, st):
@@ -173,7 +171,7 @@ def scan(
             status = result["status"]
             if status == "done":
                 store.put(path, size, mtime_ns, result.get("version") or version, storage.DONE,
-                          record=result["record"], gating=result.get("gating"))
+                          record=result["record"], gating=_album_data(result.get("gating")))
             elif status == "failed":
                 store.put(path, size, mtime_ns, version, storage.FAILED, reason=result["reason"])
             elif status == "timeout":
@@ -201,12 +199,21 @@ def scan(
         store.close()
 
 
+def _album_data(gating):
+    """(gating table, edge blocks) from what an analyser returned: both, or a table alone."""
+    if gating is None:
+        return None
+    if isinstance(gating, tuple):
+        return gating
+    return gating, None
+
+
 def reduce_albums(store, version, folders=None):
     """Album values of every folder (or only `folders`) from its tracks' stored gating blocks."""
     for folder in sorted(store.folders() if folders is None else folders):
         tracks = []
         for _, status, record, gating in store.folder_rows(folder):
             if status == storage.DONE:
-                tracks.append((record, storage.unpack_gating(gating)))
+                tracks.append((record, *storage.unpack_gating(gating)))
         if tracks:
             store.put_album(folder, version, len(tracks), gains.album_values(tracks))

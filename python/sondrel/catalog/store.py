@@ -13,6 +13,8 @@ import zlib
 
 import numpy as np
 
+from .gains import ABSOLUTE_GATE_LUFS, BINS_PER_LU
+
 DONE, FAILED, QUARANTINED = "done", "failed", "quarantined"
 
 _SCHEMA = """
@@ -39,17 +41,36 @@ CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 """
 
 
-def pack_gating(table):
-    """A track's gating table (level bin, count, sum per row), compressed."""
-    if table is None:
+def pack_gating(gating):
+    """A track's album data, compactly: its edge blocks, then its gating table's level bins as
+    deltas and the count of blocks in each.
+
+    A block's mean square is known from its 1/1024-LU bin to within half a bin, so the sums are not
+    kept: rebuilt from the bins' centres they move album loudness by under 0.0005 LU, and a
+    minute of audio takes about a kilobyte instead of fourteen.
+    """
+    if gating is None:
         return None
-    return zlib.compress(np.asarray(table, dtype="<f8").reshape(-1, 3).tobytes(), 1)
+    table, edges = gating
+    table = np.asarray(table, dtype=np.float64).reshape(-1, 3)
+    edges = np.full(7, np.nan) if edges is None else np.asarray(edges, dtype=np.float64)
+    deltas = np.diff(table[:, 0].astype(np.int64), prepend=0).astype("<u4")
+    counts = table[:, 1].astype("<u4")
+    return zlib.compress(edges.astype("<f8").tobytes() + deltas.tobytes() + counts.tobytes(), 6)
 
 
 def unpack_gating(blob):
+    """(gating table, edge blocks or None)."""
     if blob is None:
-        return np.zeros((0, 3), dtype=np.float64)
-    return np.frombuffer(zlib.decompress(blob), dtype="<f8").reshape(-1, 3)
+        return np.zeros((0, 3), dtype=np.float64), None
+    raw = zlib.decompress(blob)
+    edges = np.frombuffer(raw[:56], dtype="<f8")
+    values = np.frombuffer(raw[56:], dtype="<u4")
+    deltas, counts = values[: values.size // 2], values[values.size // 2 :].astype(np.float64)
+    bins = np.cumsum(deltas.astype(np.int64)).astype(np.float64)
+    centre = ABSOLUTE_GATE_LUFS + (bins + 0.5) / BINS_PER_LU
+    table = np.column_stack([bins, counts, counts * 10.0 ** ((centre + 0.691) / 10.0)])
+    return table, (None if np.isnan(edges[0]) else edges)
 
 
 class Store:

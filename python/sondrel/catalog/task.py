@@ -7,6 +7,8 @@ reports what happened, and starts a fresh analysis process for the next file. Th
 cannot be interrupted from Python, so a separate process is the only way to stop it.
 """
 
+import hashlib
+import json
 import os
 import pickle
 import select
@@ -22,11 +24,27 @@ _runner = None
 
 
 def default_analyse(path):
-    """(record, gating blocks, analysis version) of one file through the Python package."""
-    import sondrel
+    """(record, (gating table, edge blocks), analysis version) of one file (a bytes path)."""
+    from sondrel import _sondrel
 
-    reading = sondrel.analyze_file(path, gating=True)
-    return reading.to_dict(), reading.gating_blocks, sondrel.analysis_version()
+    record, table, edges = _sondrel._analyze_file_gating(path, False)
+    return json.loads(record), (table, edges), analysis_version()
+
+
+def analysis_version():
+    """The package's version and a digest of its compiled engine: a record stored by any other
+    build is measured again, since any change to the engine may change a figure."""
+    global _version
+    if _version is None:
+        from sondrel import _sondrel
+
+        with open(_sondrel.__file__, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()[:16]
+        _version = f"sondrel {getattr(_sondrel, '__version__', 'dev')} engine {digest}"
+    return _version
+
+
+_version = None
 
 
 class FileFailure(Exception):
@@ -53,6 +71,13 @@ class _Runner:
         )
         pickle.dump(analyse_blob, self.proc.stdin)
         self.proc.stdin.flush()
+        try:
+            ready = pickle.load(self.proc.stdout)
+        except (EOFError, pickle.UnpicklingError, OSError):
+            ready = None
+        if ready != "ready":
+            self.kill()
+            raise RuntimeError("the analysis process did not start (is the sondrel package importable?)")
 
     def alive(self):
         return self.proc.poll() is None
