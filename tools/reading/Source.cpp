@@ -1,6 +1,12 @@
 #include "Source.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sondrel
 {
@@ -44,6 +50,108 @@ public:
 private:
     std::unique_ptr<juce::InputStream> source;
 };
+
+// A file named by bytes that are not UTF-8 (a Latin-1 name from an old archive, say): juce::File
+// keeps names as text and would look for a different file, so the name goes to the system as is.
+class RawFileInputStream final : public juce::InputStream
+{
+public:
+    explicit RawFileInputStream(int descriptor)
+        : fd(descriptor)
+    {
+        struct stat info
+        {
+        };
+        length = ::fstat(fd, &info) == 0 ? static_cast<juce::int64>(info.st_size) : 0;
+    }
+    ~RawFileInputStream() override { ::close(fd); }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64>(0, length, newPosition);
+        return true;
+    }
+
+    int read(void* destBuffer, int maxBytesToRead) override
+    {
+        auto* out = static_cast<char*>(destBuffer);
+        int got = 0;
+        while (got < maxBytesToRead)
+        {
+            const auto n = ::pread(fd, out + got, static_cast<size_t>(maxBytesToRead - got),
+                                   static_cast<off_t>(position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<int>(n);
+            position += n;
+        }
+        return got;
+    }
+
+private:
+    int fd;
+    juce::int64 length = 0;
+    juce::int64 position = 0;
+};
+
+// Strict UTF-8: continuation bytes where they belong, no overlong forms or surrogates.
+bool isUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const int extra = byte < 0x80           ? 0
+                          : (byte >> 5) == 0x6  ? 1
+                          : (byte >> 4) == 0xe  ? 2
+                          : (byte >> 3) == 0x1e ? 3
+                                                : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size())
+            return false;
+        std::uint32_t code = extra == 0 ? byte : byte & (0x3fu >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3fu);
+        }
+        static constexpr std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// Opens a name that is not UTF-8 with the system's own calls, with the reasons openFile gives.
+std::unique_ptr<juce::InputStream> openRawName(const std::string& path, std::string& reason)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+    {
+        reason = errno == ENOENT ? "no such file" : "cannot be opened for reading";
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode))
+    {
+        reason = "is a directory, not an audio file";
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        reason = "cannot be opened for reading";
+        return nullptr;
+    }
+    return std::make_unique<RawFileInputStream>(fd);
+}
 
 class FileSource final : public Source
 {
@@ -161,22 +269,33 @@ private:
 
 std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-    if (!file.exists())
+    std::unique_ptr<juce::InputStream> stream;
+    if (!isUtf8(path))
     {
-        reason = "no such file";
-        return nullptr;
+        stream = openRawName(path, reason);
+        if (stream == nullptr)
+            return nullptr;
     }
-    if (file.isDirectory())
+    else
     {
-        reason = "is a directory, not an audio file";
-        return nullptr;
-    }
-    auto stream = file.createInputStream();
-    if (stream == nullptr || stream->failedToOpen())
-    {
-        reason = "cannot be opened for reading";
-        return nullptr;
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+        if (!file.exists())
+        {
+            reason = "no such file";
+            return nullptr;
+        }
+        if (file.isDirectory())
+        {
+            reason = "is a directory, not an audio file";
+            return nullptr;
+        }
+        auto fileStream = file.createInputStream();
+        if (fileStream == nullptr || fileStream->failedToOpen())
+        {
+            reason = "cannot be opened for reading";
+            return nullptr;
+        }
+        stream = std::move(fileStream);
     }
 
     juce::AudioFormatManager manager;

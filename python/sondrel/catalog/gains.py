@@ -88,7 +88,7 @@ def straddling_blocks(before, after):
     if before is None or after is None or before[0] < 3 or after[0] < 3:
         return np.zeros(0)
     window = np.concatenate([np.asarray(before[4:7]), np.asarray(after[1:4])])
-    return np.array([window[k : k + 4].mean() for k in (1, 2, 3)])
+    return np.array([window[k : k + 4].mean() for k in (0, 1, 2)])
 
 
 def album_values(tracks):
