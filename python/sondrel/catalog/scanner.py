@@ -155,7 +155,7 @@ def scan(
                 if item is None:
                     return
                 path, size, mtime_ns = item
-                if not retry and store.is_current(path, size, mtime_ns, version):
+                if not retry and store.is_current(path, size, mtime_ns, version, album_by == "folder"):
                     progress.skipped()
                     continue
                 submit(*item)
@@ -171,7 +171,8 @@ def scan(
             status = result["status"]
             if status == "done":
                 store.put(path, size, mtime_ns, result.get("version") or version, storage.DONE,
-                          record=result["record"], gating=_album_data(result.get("gating")))
+                          record=result["record"],
+                          gating=_album_data(result.get("gating")) if album_by == "folder" else None)
             elif status == "failed":
                 store.put(path, size, mtime_ns, version, storage.FAILED, reason=result["reason"])
             elif status == "timeout":

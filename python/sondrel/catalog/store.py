@@ -101,12 +101,14 @@ class Store:
         row = self.db.execute("SELECT value FROM meta WHERE key=?", (key,)).fetchone()
         return row[0] if row else default
 
-    def is_current(self, path, size, mtime_ns, version):
-        """True when the file is stored with a final status for exactly this content and analysis."""
+    def is_current(self, path, size, mtime_ns, version, albums=False):
+        """True when the file is stored with a final status for exactly this content and analysis
+        (and, for `albums`, with the album data a scan without albums does not keep)."""
         row = self.db.execute(
-            "SELECT size, mtime_ns, version FROM files WHERE path=?", (path,)
+            "SELECT size, mtime_ns, version, status = 'done' AND gating IS NULL FROM files WHERE path=?",
+            (path,),
         ).fetchone()
-        return row is not None and row == (size, mtime_ns, version)
+        return row is not None and row[:3] == (size, mtime_ns, version) and not (albums and row[3])
 
     def put(self, path, size, mtime_ns, version, status, record=None, reason=None, gating=None):
         """Stores one file's outcome and commits it at once: a kill loses nothing already put."""
