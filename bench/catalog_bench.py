@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Catalogue scan throughput: 64 one-minute stereo FLAC files, measured by sondrel-catalog with one
-and with two workers and by sondrel-analyze --jobs 2, in one run on this machine.
+and with two workers and by sondrel-analyze --jobs 1 and --jobs 2, in one run on this machine.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/catalog_bench.py [--files 64] [--seconds 60]
 
@@ -87,19 +87,25 @@ def main():
         paths = make_catalogue(folder, args.files, args.seconds)
         n = len(paths)
 
-        started = time.monotonic()
-        subprocess.run([tool, "--jobs", "2", "--json", *paths], stdout=subprocess.DEVNULL, check=False)
-        cli = time.monotonic() - started
+        def cli_run(jobs):
+            started = time.monotonic()
+            subprocess.run([tool, "--jobs", str(jobs), "--json", *paths], stdout=subprocess.DEVNULL, check=False)
+            return time.monotonic() - started
+
+        cli1 = cli_run(1)  # what two cores give this machine's own analyzer: the ceiling for 2 workers
+        cli = cli_run(2)
 
         one = scan_timed(folder, 1, os.path.join(tmp, "one.sqlite"))
         two = scan_timed(folder, 2, os.path.join(tmp, "two.sqlite"))
 
     print(f"{n} files of {args.seconds:g} s stereo FLAC, {os.cpu_count()} cores")
     print(f"{'':32}{'wall s':>9}{'files/s':>9}{'steady s':>10}{'files/s':>9}")
+    print(f"{'sondrel-analyze --jobs 1':32}{cli1:9.2f}{n / cli1:9.2f}")
     print(f"{'sondrel-analyze --jobs 2':32}{cli:9.2f}{n / cli:9.2f}")
     for name, r in (("sondrel-catalog, 1 worker", one), ("sondrel-catalog, 2 workers", two)):
         print(f"{name:32}{r['wall']:9.2f}{n / r['wall']:9.2f}{r['steady']:10.2f}{n / r['steady']:9.2f}")
-    print(f"2 workers over 1: {one['steady'] / two['steady']:.2f}x steady, {one['wall'] / two['wall']:.2f}x wall")
+    print(f"2 workers over 1: {one['steady'] / two['steady']:.2f}x steady, {one['wall'] / two['wall']:.2f}x wall "
+          f"(sondrel-analyze --jobs 2 over --jobs 1: {cli1 / cli:.2f}x)")
     print(f"scan overhead over --jobs 2: {100 * (two['steady'] / cli - 1):+.1f} % steady, "
           f"{100 * (two['wall'] / cli - 1):+.1f} % wall")
     for name, r in (("1 worker", one), ("2 workers", two)):

@@ -75,6 +75,8 @@ def local_cluster(workers=None, max_crashes=DEFAULT_MAX_CRASHES):
         {
             "distributed.scheduler.allowed-failures": max_crashes,
             "distributed.scheduler.worker-saturation": 1.0,
+            # The statistical profiler samples every worker thread a hundred times a second.
+            "distributed.worker.profile.enabled": False,
         }
     )
     return LocalCluster(
