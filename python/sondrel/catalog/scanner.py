@@ -184,9 +184,11 @@ def scan(
                 submit(path, size, mtime_ns)  # maybe the machine, not the file: try again
                 continue
             else:
-                times = crashes.get(path, 0) + 1 if status == "crashed" else max_crashes + 1
-                store.put(path, size, mtime_ns, version, storage.QUARANTINED,
-                          reason=f"killed its worker process {times} times; last: {result['reason']}")
+                if status == "crashed":
+                    reason = f"killed its worker process {crashes.get(path, 0) + 1} times; last: {result['reason']}"
+                else:  # the scheduler gave up after losing the workers that were measuring it
+                    reason = f"its worker was lost each time it was measured ({result['reason']})"
+                store.put(path, size, mtime_ns, version, storage.QUARANTINED, reason=reason)
             touched.add(os.path.dirname(path))
             progress.finished()
             fill()
