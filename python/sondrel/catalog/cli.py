@@ -43,6 +43,16 @@ def _parser():
     return p
 
 
+def _available(module, package):
+    try:
+        __import__(module)
+        return True
+    except ImportError:
+        print(f"sondrel-catalog: this needs the Python module {module} (Debian package {package})",
+              file=sys.stderr)
+        return False
+
+
 def main(argv=None, analyse=None):
     args = _parser().parse_args(argv)
     if args.command == "scan":
@@ -51,6 +61,8 @@ def main(argv=None, analyse=None):
             return 2
         if args.timeout is not None and not args.timeout > 0:
             print("sondrel-catalog: --timeout needs a positive number of seconds", file=sys.stderr)
+            return 2
+        if not _available("distributed", "python3-distributed"):
             return 2
         try:
             counts = scanner.scan(args.paths, args.store, scheduler=args.scheduler, workers=args.workers,
@@ -68,6 +80,8 @@ def main(argv=None, analyse=None):
         return 2
     if args.jsonl:
         export.export_jsonl(args.store, args.jsonl, args.spec)
+    if args.summary and not _available("matplotlib", "python3-matplotlib"):
+        return 2
     if args.summary:
         export.export_summary(args.store, args.summary, args.spec)
     return 0
