@@ -138,8 +138,16 @@ def scan(
         progress = Progress.for_stderr(lambda: count_files(roots))
 
     try:
-        threads = sum(client.nthreads().values()) or 1
-        in_flight = 2 * threads + 2
+        # The wave follows the cluster: workers of a shared scheduler may come and go mid-scan.
+        wave = {"size": 0, "checked": -1e9}
+
+        def in_flight():
+            now = time.monotonic()
+            if now - wave["checked"] > 5.0:
+                wave["size"] = 2 * (sum(client.nthreads().values()) or 1) + 2
+                wave["checked"] = now
+            return wave["size"]
+
         pending = {}
         crashes = {}
         touched = set()
@@ -152,7 +160,7 @@ def scan(
             queue.add(future)
 
         def fill():
-            while len(pending) < in_flight:
+            while len(pending) < in_flight():
                 item = next(candidates, None)
                 if item is None:
                     return
