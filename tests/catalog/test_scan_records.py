@@ -120,3 +120,22 @@ def test_album_gates_over_all_tracks_as_one_programme(tmp_path, client):
     assert album["r128GainQ78"] == round((-23.0 - album["integratedLufs"]) * 256)
     track = lines[1]
     assert track["catalog"]["gain"]["replayGainDb"] == pytest.approx(-18.0 - track["readout"]["integratedLufs"])
+
+
+@pytest.mark.parametrize("name", ["ebu-r128", "apple-podcasts", "streaming-14"])
+def test_cli_checks_a_delivery_specification_as_the_scan_does(tmp_path, name):
+    from sondrel.catalog import specs
+
+    # About -23 LUFS with peaks well under every ceiling, and a loud one over the ceilings.
+    quiet = write(tmp_path / "quiet.wav", tone(4.0, -21.0), "wav")
+    loud = write(tmp_path / "loud.wav", tone(4.0, -0.5, seed=9), "wav")
+    tool = os.environ.get("SONDREL_ANALYZE", str(ROOT / "build" / "tools" / "sondrel-analyze"))
+    done = subprocess.run([tool, "--json", "--spec", name, quiet, loud], capture_output=True, timeout=120)
+    records = [json.loads(line) for line in done.stdout.splitlines()]
+    assert len(records) == 2
+    for record in records:
+        check = record.pop("check")
+        assert check == specs.check_record(specs.spec(name), record)
+    assert records[1]["readout"]["truePeakMaxDbtp"] > -1.0
+    assert done.returncode == 3  # the loud file fails every ceiling
+    assert b"check failed: " in done.stderr

@@ -3,11 +3,14 @@
 // suggestion.
 #include "Analysis.h"
 #include "Blocks.h"
+#include "DeliverySpec.h"
 #include "Options.h"
 #include "Plot.h"
 #include "Report.h"
 #include "Snapshot.h"
 #include "Source.h"
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <condition_variable>
@@ -144,9 +147,17 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
         fail(sondrel::truncationReason(*source));
 
     std::optional<sondrel::CheckResult> verdict;
-    if (options.check)
+    std::optional<sondrel::SpecVerdict> specVerdict;
+    if (options.check && !options.spec.empty())
     {
+        specVerdict = sondrel::checkDeliverySpec(*sondrel::findDeliverySpec(options.spec), analysis.readout);
+        verdict = sondrel::CheckResult{velmora::policy::verify(analysis.readout, analysis.profile),
+                                       specVerdict->reason};
+    }
+    else if (options.check)
         verdict = sondrel::check(analysis);
+    if (verdict)
+    {
         if (!verdict->reason.empty())
         {
             outcome.err += "sondrel-analyze: " + name + ": check failed: " + verdict->reason + "\n";
@@ -157,8 +168,27 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
 
     const sondrel::InputInfo info{name, source->sampleRate(), source->channels(), source->claimedFrames(),
                                   options.reel};
-    outcome.out = options.json ? sondrel::jsonReport(info, analysis, verdict) + "\n"
-                               : sondrel::textReport(info, analysis, verdict) + "\n";
+    if (options.json && specVerdict)
+    {
+        // The record's "check" is then the specification's verdict, as the catalogue scan writes it.
+        auto record = nlohmann::ordered_json::parse(sondrel::jsonReport(info, analysis, verdict));
+        record["check"] = nlohmann::ordered_json::parse(specVerdict->json);
+        outcome.out = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    }
+    else
+    {
+        outcome.out = options.json ? sondrel::jsonReport(info, analysis, verdict) + "\n"
+                                   : sondrel::textReport(info, analysis, verdict) + "\n";
+        const auto spec = specVerdict ? sondrel::findDeliverySpec(options.spec) : std::nullopt;
+        if (!options.json && spec && spec->kind == "normalised" && analysis.readout.integratedValid)
+        {
+            char line[128];
+            std::snprintf(line, sizeof(line), "  Platform     %s plays it at %+.1f dB\n\n",
+                          spec->title.c_str(), spec->targetLufs - analysis.readout.integratedLufs);
+            outcome.out.pop_back(); // the blank line that closes the file's block
+            outcome.out += line;
+        }
+    }
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "DeliverySpec.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,8 @@ bool parseWholeNumber(const char* text, long lowest, long highest, int& out)
 const char* usageText()
 {
     return "usage: sondrel-analyze [--json] [--profile studio|reel] [--block N] [--mode source|result]\n"
-           "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check]\n"
+           "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check [--spec "
+           "NAME]]\n"
            "                       [--jobs N] [--help] [--version] [FILE ...]\n"
            "Without FILE, a built-in 30-second demo signal is analysed.\n";
 }
@@ -43,6 +46,9 @@ const char* helpText()
         "  --plot PATH.png|DIR/   picture of loudness over time for each file\n"
         "  --check                verify loudness against the profile's target and true peak\n"
         "                         against its ceiling; exit status 3 when a file fails\n"
+        "  --spec NAME            check against a delivery specification instead (implies --check):\n"
+        "                         ebu-r128, atsc-a85, arib-tr-b32, op-59, apple-podcasts, streaming-14,\n"
+        "                         streaming-16 (streaming: reports the service's gain, fails only on peaks)\n"
         "  --jobs N               files analysed at once (default: one per core)\n"
         "  --help, --version      print this text or the version and exit\n"
         "\n"
@@ -100,6 +106,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         }
+        else if (arg == "--spec" && hasValue)
+        {
+            options.spec = argv[++i];
+            if (!findDeliverySpec(options.spec))
+            {
+                error = "--spec takes one of " + deliverySpecNames() + ", not '" + options.spec + "'";
+                return false;
+            }
+            options.check = true;
+        }
         else if (arg == "--profile" && hasValue)
         {
             const std::string value = argv[++i];
@@ -137,8 +153,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         }
-        else if (arg == "--profile" || arg == "--block" || arg == "--mode" || arg == "--snapshot" ||
-                 arg == "--plot" || arg == "--jobs")
+        else if (arg == "--profile" || arg == "--spec" || arg == "--block" || arg == "--mode" ||
+                 arg == "--snapshot" || arg == "--plot" || arg == "--jobs")
         {
             error = arg + " needs a value";
             return false;
