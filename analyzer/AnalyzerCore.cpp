@@ -193,6 +193,20 @@ void AnalyzerCore::finish() noexcept
     blockTruePeak = truePeak.flush(blockTruePeak);
 }
 
+AnalyzerCore::EdgeBlocks AnalyzerCore::edgeBlocks() const noexcept
+{
+    EdgeBlocks edges;
+    edges.count = blockCount;
+    const int n = std::min(blockCount, 3);
+    for (int i = 0; i < n; ++i)
+    {
+        edges.first[static_cast<size_t>(i)] = firstBlocksK[static_cast<size_t>(i)];
+        edges.last[static_cast<size_t>(i)] =
+            ringK[static_cast<size_t>((ringPos - n + i + ringSize) % ringSize)];
+    }
+    return edges;
+}
+
 void AnalyzerCore::pushHop() noexcept
 {
     const double r = 1.0 / blockSamples;
@@ -206,6 +220,8 @@ void AnalyzerCore::pushHop() noexcept
 
     ringPos = (ringPos + 1) % ringSize;
     const int previous = blockCount++;
+    if (previous < 3)
+        firstBlocksK[static_cast<size_t>(previous)] = ringK[slot];
 
     if (blockTruePeak > truePeakMax)
         truePeakMax = blockTruePeak;

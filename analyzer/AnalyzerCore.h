@@ -6,6 +6,7 @@
 #include "analyzer/Readout.h"
 #include "analyzer/TruePeakMeter.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +95,19 @@ public:
     // Everything measured so far, the block in progress included (its peaks count at once), without
     // changing anything.
     Readout readout() const noexcept;
+    // The 400 ms gating blocks measured so far (for gating several signals as one programme).
+    const GatingHistory& gatingHistory() const noexcept { return history; }
+
+    // K-weighted mean squares (summed over the channels) of the first and the last three 100 ms
+    // blocks, oldest first; `count` is how many blocks there are (only min(count, 3) are filled).
+    // With them, the gating blocks that would straddle two signals played back to back can be
+    // formed without measuring the two together.
+    struct EdgeBlocks
+    {
+        int count = 0;
+        std::array<double, 3> first{}, last{};
+    };
+    EdgeBlocks edgeBlocks() const noexcept;
 
     // A one-channel input arrives as left == right and is counted on both channels (dual mono).
     // Counted once instead, as BS.1770 weights a single channel, its loudness reads 3.01 LU lower.
@@ -134,6 +148,7 @@ private:
     std::vector<double> ringK, ringMono, ringPeak, ringRaw, ringTruePeak;
     int ringPos = 0;
     int blockCount = 0;
+    std::array<double, 3> firstBlocksK{}; // the first three blocks' ringK values
 
     TruePeakMeter truePeak;
 

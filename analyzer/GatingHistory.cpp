@@ -145,6 +145,21 @@ void GatingHistory::append(double meanSquare) noexcept
     }
 }
 
+std::vector<GatingHistory::BinTotal> GatingHistory::binTotals() const
+{
+    std::vector<BinTotal> totals;
+    // Empty stretches of level are skipped a mid bin at a time.
+    for (int m = 0; m < midBins; ++m)
+    {
+        if (view(mid, static_cast<std::size_t>(m)).count == 0)
+            continue;
+        for (int b = m * finePerMid; b < (m + 1) * finePerMid; ++b)
+            if (const auto& bin = view(fine, static_cast<std::size_t>(b)); bin.count > 0)
+                totals.push_back({b, bin.count, bin.sum});
+    }
+    return totals;
+}
+
 bool GatingHistory::gatedLoudness(double& lufs) const noexcept
 {
     if (passedCount == 0)

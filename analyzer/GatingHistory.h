@@ -51,6 +51,17 @@ public:
     // Writes the gated loudness and returns true, or returns false when no block passes both gates.
     bool gatedLoudness(double& lufs) const noexcept;
 
+    // The blocks above the absolute gate by fine level bin, lowest bin first, bins in use only:
+    // enough to gate several histories as one programme (the tracks of an album), in space that
+    // grows with the range of levels rather than with the length. Allocates.
+    struct BinTotal
+    {
+        int bin; // level from absoluteGateLufs + bin / binsPerLu up to the next bin
+        std::int64_t count;
+        double sum; // of the blocks' mean squares
+    };
+    std::vector<BinTotal> binTotals() const;
+
 private:
     friend struct GatingHistoryProbe;
 

@@ -224,6 +224,14 @@ public:
         return sondrel::jsonReport(info, analysis(), std::nullopt);
     }
 
+    // The 400 ms gating blocks as the engine files them: enough to gate several signals as one.
+    std::vector<velmora::analyzer::GatingHistory::BinTotal> gatingBins() const
+    {
+        return core.gatingHistory().binTotals();
+    }
+
+    AnalyzerCore::EdgeBlocks edgeBlocks() const { return core.edgeBlocks(); }
+
     std::int64_t measuredFrames() const { return frames; }
     int channelCount() const { return channels; }
     double sampleRate() const { return rate; }
@@ -314,8 +322,10 @@ private:
 
 // The file's record as sondrel-analyze prints it with --json, read in the same blocks through
 // the same reading library. Raises FileError with the reason sondrel-analyze gives.
-std::string analyzeFile(const std::string& path, bool truePeak, bool spectrum, bool report, bool reel,
-                        bool monoDual)
+using BinTotals = std::vector<velmora::analyzer::GatingHistory::BinTotal>;
+
+std::string measureFile(const std::string& path, Selection selection, bool reel, bool monoDual, BinTotals* bins,
+                        AnalyzerCore::EdgeBlocks* edges = nullptr)
 {
     std::string reason;
     std::string record;
@@ -327,8 +337,7 @@ std::string analyzeFile(const std::string& path, bool truePeak, bool spectrum, b
             failed = true;
         else
         {
-            Measurement measurement(source->sampleRate(), source->channels(), {truePeak, spectrum, report},
-                                    reel, monoDual);
+            Measurement measurement(source->sampleRate(), source->channels(), selection, reel, monoDual);
             const auto total = sondrel::readBlocks(
                 *source, fileBlockFrames, nullptr,
                 [&](juce::AudioBuffer<float>& block, juce::int64)
@@ -349,12 +358,50 @@ std::string analyzeFile(const std::string& path, bool truePeak, bool spectrum, b
             {
                 measurement.finish();
                 record = measurement.record(path, source->claimedFrames());
+                if (bins != nullptr)
+                    *bins = measurement.gatingBins();
+                if (edges != nullptr)
+                    *edges = measurement.edgeBlocks();
             }
         }
     }
     if (failed)
         throw FileFailure(reason);
     return record;
+}
+
+std::string analyzeFile(const std::string& path, bool truePeak, bool spectrum, bool report, bool reel,
+                        bool monoDual)
+{
+    return measureFile(path, {truePeak, spectrum, report}, reel, monoDual, nullptr);
+}
+
+// Everything measured, with what an album's loudness needs of the file: its gating blocks as rows
+// of (level bin, count, sum of mean squares), and its edge blocks as (count, the first three, the
+// last three 100 ms mean squares). The path may be bytes: a catalogue meets names in any encoding.
+py::tuple analyzeFileGating(const std::string& path, bool reel)
+{
+    BinTotals bins;
+    AnalyzerCore::EdgeBlocks edges;
+    auto record = measureFile(path, {true, true, true}, reel, false, &bins, &edges);
+    py::array_t<double> table({static_cast<py::ssize_t>(bins.size()), static_cast<py::ssize_t>(3)});
+    auto rows = table.mutable_unchecked<2>();
+    for (size_t i = 0; i < bins.size(); ++i)
+    {
+        const auto r = static_cast<py::ssize_t>(i);
+        rows(r, 0) = bins[i].bin;
+        rows(r, 1) = static_cast<double>(bins[i].count);
+        rows(r, 2) = bins[i].sum;
+    }
+    py::array_t<double> edge(7);
+    auto e = edge.mutable_unchecked<1>();
+    e(0) = edges.count;
+    for (py::ssize_t i = 0; i < 3; ++i)
+    {
+        e(1 + i) = edges.first[static_cast<size_t>(i)];
+        e(4 + i) = edges.last[static_cast<size_t>(i)];
+    }
+    return py::make_tuple(std::move(record), std::move(table), std::move(edge));
 }
 
 // Momentary and short-term loudness of the windows ending every `hop` seconds (at the last whole
@@ -482,6 +529,11 @@ PYBIND11_MODULE(_sondrel, m)
 
     m.def("_analyze_file", &analyzeFile, py::arg("path"), py::arg("true_peak"), py::arg("spectrum"),
           py::arg("report"), py::arg("reel"), py::arg("mono_dual"));
+    m.def("_analyze_file_gating", &analyzeFileGating, py::arg("path"), py::arg("reel"));
+    m.def(
+        "_error_record", [](const std::string& path, const std::string& reason)
+        { return sondrel::jsonError(path, reason); }, py::arg("path"), py::arg("reason"),
+        "The JSON line sondrel-analyze --json prints for a file it could not analyse.");
     m.def("_loudness_series", &loudnessSeries, py::arg("samples"), py::arg("rate"), py::arg("hop"));
     m.def("_write_audio", &writeAudio, py::arg("path"), py::arg("samples"), py::arg("rate"),
           py::arg("format"), py::arg("bits") = 24);

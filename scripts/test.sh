@@ -47,5 +47,12 @@ if [ "$status" -eq 5 ]; then
 fi
 [ "$status" -eq 0 ] || exit "$status"
 
+# --- Catalogue scans (sondrel-catalog) ---------------------------------------------------------
+# pytest on LocalClusters of two worker processes on the loopback address: faults, resume, albums,
+# delivery specifications and records against sondrel-analyze's. About a minute.
+PYTHONPATH="$build/python" SONDREL_ANALYZE="$build/tools/sondrel-analyze" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/tests/catalog"
+# --- end of catalogue scans ---------------------------------------------------------------------
+
 # Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2

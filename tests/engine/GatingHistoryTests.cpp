@@ -5,6 +5,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <random>
 
 using velmora::analyzer::AnalyzerCore;
@@ -495,5 +496,79 @@ TEST(GatedLoudness, CrowdedGateStaysWithinItsBinBounds)
         {
             EXPECT_GT(highest - lowest, 1.0);
         }
+    }
+}
+
+// Bin totals stand for the whole history, including blocks older than the kept hour: each block
+// above the absolute gate is in the bin of its level, counted once with its mean square.
+TEST(GatedLoudness, BinTotalsHoldEveryBlockAboveTheAbsoluteGate)
+{
+    GatingHistory history;
+    history.prepare();
+    auto blocks = programme(40000, 41);
+    blocks.push_back(meanSquareFor(-75.0)); // below the absolute gate: in no bin
+    for (const double z : blocks)
+        history.append(z);
+
+    std::map<int, std::pair<std::int64_t, double>> expected;
+    for (const double z : blocks)
+        if (lufs(z) > -70.0)
+        {
+            auto& bin = expected[static_cast<int>((lufs(z) + 70.0) * GatingHistory::binsPerLu)];
+            bin.first += 1;
+            bin.second += z;
+        }
+
+    const auto totals = history.binTotals();
+    ASSERT_EQ(totals.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& t : totals)
+    {
+        EXPECT_EQ(t.bin, want->first);
+        EXPECT_EQ(t.count, want->second.first);
+        EXPECT_NEAR(t.sum, want->second.second, 1e-12 * want->second.second);
+        ++want;
+    }
+}
+
+// Two signals measured apart give, from their edge blocks, the gating blocks that span the join
+// when they play back to back: a loud one and a quiet one, so a block formed from the wrong
+// 100 ms blocks would be off by far more than the filters' carry-over across the join.
+TEST(GatedLoudness, EdgeBlocksFormTheBlocksAcrossAJoin)
+{
+    std::mt19937 random(51);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const auto signal = [&](size_t frames, double level)
+    {
+        std::vector<float> x(frames);
+        for (auto& v : x)
+            v = float(level * noise(random));
+        return x;
+    };
+    const auto a = signal(48000 + 4800 * 2, 0.3); // 12 blocks of 100 ms
+    const auto b = signal(4800 * 9, 0.05);
+    std::vector<float> ab(a);
+    ab.insert(ab.end(), b.begin(), b.end());
+
+    const auto measure = [](const std::vector<float>& x)
+    {
+        auto core = std::make_unique<AnalyzerCore>();
+        core->prepare(48000.0);
+        velmora::test::feed(*core, x, x, 512);
+        return core;
+    };
+    const auto first = measure(a), second = measure(b), both = measure(ab);
+    const auto ea = first->edgeBlocks(), eb = second->edgeBlocks();
+    ASSERT_EQ(ea.count, 12);
+    ASSERT_EQ(eb.count, 9);
+
+    const auto joined = AnalyzerCoreProbe{*both}.history();
+    const auto alone = AnalyzerCoreProbe{*first}.history();
+    ASSERT_EQ(joined.size(), alone.size() + 3 + AnalyzerCoreProbe{*second}.history().size());
+    const double window[6] = {ea.last[0], ea.last[1], ea.last[2], eb.first[0], eb.first[1], eb.first[2]};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const double straddling = 0.25 * (window[k] + window[k + 1] + window[k + 2] + window[k + 3]);
+        EXPECT_NEAR(straddling, joined[alone.size() + k], 0.01 * joined[alone.size() + k]) << "block " << k;
     }
 }

@@ -4,11 +4,14 @@
 #include "Analysis.h"
 #include "Names.h"
 #include "Blocks.h"
+#include "DeliverySpec.h"
 #include "Options.h"
 #include "Plot.h"
 #include "Report.h"
 #include "Snapshot.h"
 #include "Source.h"
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cerrno>
@@ -164,9 +167,17 @@ Outcome analyseOne(const Input& input, sondrel::Source* source, const std::strin
         fail(sondrel::truncationReason(*source));
 
     std::optional<sondrel::CheckResult> verdict;
-    if (options.check)
+    std::optional<sondrel::SpecVerdict> specVerdict;
+    if (options.check && !options.spec.empty())
     {
+        specVerdict = sondrel::checkDeliverySpec(*sondrel::findDeliverySpec(options.spec), analysis.readout);
+        verdict = sondrel::CheckResult{velmora::policy::verify(analysis.readout, analysis.profile),
+                                       specVerdict->reason};
+    }
+    else if (options.check)
         verdict = sondrel::check(analysis);
+    if (verdict)
+    {
         if (!verdict->reason.empty())
         {
             outcome.err += "sondrel-analyze: " + shown + ": check failed: " + verdict->reason + "\n";
@@ -177,8 +188,27 @@ Outcome analyseOne(const Input& input, sondrel::Source* source, const std::strin
 
     const sondrel::InputInfo info{input.name, source->sampleRate(), source->channels(),
                                   source->claimedFrames(), options.reel};
-    outcome.out = options.json ? sondrel::jsonReport(info, analysis, verdict, errors) + "\n"
-                               : sondrel::textReport(info, analysis, verdict) + "\n";
+    if (options.json && specVerdict)
+    {
+        // The record's "check" is then the specification's verdict, as the catalogue scan writes it.
+        auto record = nlohmann::ordered_json::parse(sondrel::jsonReport(info, analysis, verdict, errors));
+        record["check"] = nlohmann::ordered_json::parse(specVerdict->json);
+        outcome.out = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    }
+    else
+    {
+        outcome.out = options.json ? sondrel::jsonReport(info, analysis, verdict, errors) + "\n"
+                                   : sondrel::textReport(info, analysis, verdict) + "\n";
+        const auto spec = specVerdict ? sondrel::findDeliverySpec(options.spec) : std::nullopt;
+        if (!options.json && spec && spec->kind == "normalised" && analysis.readout.integratedValid)
+        {
+            char line[128];
+            std::snprintf(line, sizeof(line), "  Platform     %s plays it at %+.1f dB\n\n",
+                          spec->title.c_str(), spec->targetLufs - analysis.readout.integratedLufs);
+            outcome.out.pop_back(); // the blank line that closes the file's block
+            outcome.out += line;
+        }
+    }
     return outcome;
 }
 

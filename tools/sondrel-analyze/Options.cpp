@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "DeliverySpec.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -25,7 +27,7 @@ bool parseWholeNumber(const char* text, long lowest, long highest, int& out)
 const char* usageText()
 {
     return "usage: sondrel-analyze [--json] [--profile studio|reel] [--block N] [--mode source|result]\n"
-           "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check]\n"
+           "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check [--spec NAME]]\n"
            "                       [--mono single|dual] [--jobs N] [--help] [--version] [FILE ...]\n"
            "Without FILE, a built-in 30-second demo signal is analysed; FILE - reads standard input.\n";
 }
@@ -46,6 +48,9 @@ const char* helpText()
         "                         against its ceiling; exit status 3 when a file fails\n"
         "  --mono single|dual     a mono file's loudness counted once, as BS.1770 weights one\n"
         "                         channel (default), or twice as dual mono, as the plug-in reads it\n"
+        "  --spec NAME            check against a delivery specification instead (implies --check):\n"
+        "                         ebu-r128, atsc-a85, arib-tr-b32, op-59, apple-podcasts, streaming-14,\n"
+        "                         streaming-16 (streaming: reports the service's gain, fails only on peaks)\n"
         "  --jobs N               files analysed at once (default: one per core)\n"
         "  --help, --version      print this text or the version and exit\n"
         "\n"
@@ -103,6 +108,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         }
+        else if (arg == "--spec" && hasValue)
+        {
+            options.spec = argv[++i];
+            if (!findDeliverySpec(options.spec))
+            {
+                error = "--spec takes one of " + deliverySpecNames() + ", not '" + options.spec + "'";
+                return false;
+            }
+            options.check = true;
+        }
         else if (arg == "--profile" && hasValue)
         {
             const std::string value = argv[++i];
@@ -150,8 +165,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         }
-        else if (arg == "--profile" || arg == "--block" || arg == "--mode" || arg == "--snapshot" ||
-                 arg == "--plot" || arg == "--jobs" || arg == "--mono")
+        else if (arg == "--profile" || arg == "--spec" || arg == "--block" || arg == "--mode" ||
+                 arg == "--snapshot" || arg == "--plot" || arg == "--jobs" || arg == "--mono")
         {
             error = arg + " needs a value";
             return false;
