@@ -23,7 +23,7 @@ if(NOT EXISTS "${juce_modules}/juce_audio_formats/juce_audio_formats.cpp")
   message(FATAL_ERROR "JUCE not found in ${VELMORA_JUCE_DIR}: run scripts/setup.sh first")
 endif()
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VELMORA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+pkg_check_modules(VELMORA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg zlib)
 add_library(velmora_juce_formats STATIC
   "${juce_modules}/juce_core/juce_core.cpp"
   "${juce_modules}/juce_core/juce_core_CompilationTime.cpp"
@@ -39,6 +39,10 @@ target_compile_definitions(velmora_juce_formats PUBLIC
   JUCE_USE_CURL=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1)
 target_compile_features(velmora_juce_formats PUBLIC cxx_std_17)
+# Two checks JUCE fails by design, left out for its code alone: its FLAC reader shifts negative
+# samples left (defined since C++20, and what every compiler does), and its MemoryBlock copies
+# zero bytes from a null pointer.
+target_compile_options(velmora_juce_formats PRIVATE -fno-sanitize=shift-base,nonnull-attribute)
 target_link_libraries(velmora_juce_formats PUBLIC PkgConfig::VELMORA_CODECS ${CMAKE_DL_LIBS} pthread rt)
 
 # Our reading code, compiled again against that library.

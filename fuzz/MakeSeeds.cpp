@@ -35,8 +35,7 @@ void writeWith(juce::AudioFormat& format, const juce::File& file, int channels, 
         format.createWriterFor(stream.get(), rate, static_cast<unsigned>(channels), bits, metadata, quality));
     if (writer == nullptr)
     {
-        std::fprintf(stderr, "make_fuzz_seeds: no %d-bit writer for %s\n", bits,
-                     file.getFileName().toRawUTF8());
+        file.deleteFile(); // this format has no such sample size
         return;
     }
     stream.release(); // the writer owns it

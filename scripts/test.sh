@@ -37,5 +37,14 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir "$asan" --output-on-failure -j2
 
+# Every fuzzing seed and every input a fuzzing campaign ever found, replayed once each through the
+# harnesses (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's audio
+# format code instrumented too): the file reading path meets what broke it before.
+fuzz="$build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_FUZZ=ON >/dev/null
+cmake --build "$fuzz"
+ctest --test-dir "$fuzz" --output-on-failure -j2
+
 # Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2

@@ -676,8 +676,22 @@ juce::MemoryBlock wavFmt(int format, int channels, int bits, int blockAlign = -1
     c.u16(blockAlign >= 0 ? blockAlign : channels * bits / 8).u16(bits);
     if (validBits > 0)
     {
-        const unsigned char guid[16] = {static_cast<unsigned char>(format), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0,
-                                        0xaa, 0, 0x38, 0x9b, 0x71};
+        const unsigned char guid[16] = {static_cast<unsigned char>(format),
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0x10,
+                                        0,
+                                        0x80,
+                                        0,
+                                        0,
+                                        0xaa,
+                                        0,
+                                        0x38,
+                                        0x9b,
+                                        0x71};
         c.u16(22).u16(validBits).u32(mask).raw(guid, 16);
     }
     return c.block();
@@ -743,7 +757,8 @@ TEST_F(AnalyzeTool, DamagedAndHostileFilesGiveTheirAudioOrAReason)
     aiff0Bits.chunk("COMM", aiffComm(2, 48000, 0)).chunk("SSND", ssnd(s16be));
     aiffHugeBits.chunk("COMM", aiffComm(2, 48000, 3200)).chunk("SSND", ssnd(s16be));
     aiff0Frames.chunk("COMM", aiffComm(2, 0, 16)).chunk("SSND", ssnd(s16be));
-    aiffFl64.chunk("COMM", aiffComm(2, 48000, 64, "fl64")).chunk("SSND", ssnd(sineSamples(2, 64, true, true)));
+    aiffFl64.chunk("COMM", aiffComm(2, 48000, 64, "fl64"))
+        .chunk("SSND", ssnd(sineSamples(2, 64, true, true)));
 
     Chunks formatAfterData, odd;
     formatAfterData.chunk("data", s16).chunk("fmt ", wavFmt(1, 2, 16));
@@ -780,11 +795,14 @@ TEST_F(AnalyzeTool, DamagedAndHostileFilesGiveTheirAudioOrAReason)
         {"long-trailer.wav", bigTrailer.file("RIFF", "WAVE"), nullptr},
         {"format-after-data.wav", formatAfterData.file("RIFF", "WAVE"), nullptr},
         {"odd-chunk.wav", odd.file("RIFF", "WAVE"), nullptr},
-        {"float64.wav", wavOf({{"fmt ", wavFmt(3, 2, 64)}, {"data", sineSamples(2, 64, true, false)}}), nullptr},
+        {"float64.wav", wavOf({{"fmt ", wavFmt(3, 2, 64)}, {"data", sineSamples(2, 64, true, false)}}),
+         nullptr},
         {"float64.aifc", aiffFl64.file("FORM", "AIFC"), nullptr},
         {"ext-24in32.wav",
-         wavOf({{"fmt ", wavFmt(1, 2, 32, -1, 48000, 24)}, {"data", sineSamples(2, 32, false, false)}}), nullptr},
-        {"unsigned8.wav", wavOf({{"fmt ", wavFmt(1, 2, 8)}, {"data", sineSamples(2, 8, false, false)}}), nullptr},
+         wavOf({{"fmt ", wavFmt(1, 2, 32, -1, 48000, 24)}, {"data", sineSamples(2, 32, false, false)}}),
+         nullptr},
+        {"unsigned8.wav", wavOf({{"fmt ", wavFmt(1, 2, 8)}, {"data", sineSamples(2, 8, false, false)}}),
+         nullptr},
     };
 
     for (const auto& c : cases)
@@ -807,5 +825,63 @@ TEST_F(AnalyzeTool, DamagedAndHostileFilesGiveTheirAudioOrAReason)
         // 8-bit samples are within 0.3 dB of the sine's peak; the rest within a hundredth.
         const double tolerance = juce::String(c.name).startsWith("unsigned8") ? 0.3 : 0.01;
         EXPECT_NEAR(static_cast<double>(json["readout"]["samplePeakMaxDbfs"]), -20.0, tolerance) << c.name;
+    }
+}
+
+// A compressed file whose header claims far more frames than its bytes can hold (a FLAC stream
+// description, the last Ogg page's position) is damage, not hours of silence to measure.
+TEST_F(AnalyzeTool, CompressedFilesClaimingMoreThanTheirBytesHoldAreDamaged)
+{
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const auto flacFile = write("claims.flac", flac, 16, tone({{1.0, -20.0}}));
+    const auto oggFile = write("claims.ogg", ogg, 16, tone({{1.0, -20.0}}));
+    for (const auto& f : {flacFile, oggFile})
+        ASSERT_EQ(run(quote(f)).status, 0) << f.getFileName() << ": the file as written is fine";
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(flacFile.loadFileAsData(bytes));
+    auto* b = static_cast<juce::uint8*>(bytes.getData());
+    // STREAMINFO's 36-bit total: 2^35 frames.
+    b[8 + 13] = static_cast<juce::uint8>((b[8 + 13] & 0xf0) | 0x08);
+    ASSERT_TRUE(flacFile.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    ASSERT_TRUE(oggFile.loadFileAsData(bytes));
+    b = static_cast<juce::uint8*>(bytes.getData());
+    size_t last = bytes.getSize() - 4;
+    while (last > 0 && std::memcmp(b + last, "OggS", 4) != 0)
+        --last;
+    const size_t pageSize = 27 + b[last + 26] +
+                            [&]
+    {
+        size_t body = 0;
+        for (int i = 0; i < b[last + 26]; ++i)
+            body += b[last + 27 + i];
+        return body;
+    }();
+    ASSERT_EQ(last + pageSize, bytes.getSize());
+    const juce::uint64 granule = juce::uint64(1) << 40;
+    for (int i = 0; i < 8; ++i)
+        b[last + 6 + size_t(i)] = static_cast<juce::uint8>(granule >> (8 * i));
+    // The page's checksum over its bytes with the checksum field zeroed.
+    std::memset(b + last + 22, 0, 4);
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < pageSize; ++i)
+    {
+        crc ^= juce::uint32(b[last + i]) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        b[last + 22 + size_t(i)] = static_cast<juce::uint8>(crc >> (8 * i));
+    ASSERT_TRUE(oggFile.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    for (const auto& f : {flacFile, oggFile})
+    {
+        const auto result = run("--json " + quote(f));
+        EXPECT_EQ(result.status, 1) << f.getFileName() << "\n" << result.out;
+        EXPECT_TRUE(result.err.contains(f.getFullPathName())) << result.err;
+        EXPECT_TRUE(result.err.contains("more than its")) << result.err;
+        EXPECT_TRUE(result.out.isEmpty());
     }
 }

@@ -236,7 +236,8 @@ juce::MemoryBlock wavHeader(const PcmLayout& pcm, int shownBits)
     const int block = pcm.channels * shownBits / 8;
     const uint64 dataBytes = uint64(frames) * uint64(block);
     const auto rate = static_cast<uint32>(pcm.rate);
-    const bool rf64 = dataBytes > 0xffffff00u;
+    // The RIFF size counts the header's 36 bytes too, and must fit 32 bits.
+    const bool rf64 = dataBytes > 0xffffffffu - 36;
 
     juce::MemoryOutputStream out;
     putTag(out, rf64 ? "RF64" : "RIFF");
@@ -280,7 +281,8 @@ juce::MemoryBlock aiffHeader(const PcmLayout& pcm, int shownBits)
 
     juce::MemoryOutputStream out;
     putTag(out, "FORM");
-    putBe32(out, 4 + 8 + 24 + 8 + 8 + dataBytes);
+    // JUCE's reader takes the form's size as a signed number; it stops at the sound chunk anyway.
+    putBe32(out, static_cast<uint32>(std::min<uint64>(4 + 8 + 24 + 8 + 8 + uint64(dataBytes), 0x7fffffff)));
     putTag(out, "AIFC");
     putTag(out, "COMM");
     putBe32(out, 24);
@@ -632,7 +634,8 @@ bool walkAiff(juce::InputStream& in, int64 fileSize, bool aifc, PcmLayout& pcm, 
                  std::to_string(pcm.dataAvailable / block);
         return false;
     }
-    if (frames > 0x7fffffff)
+    // The sound chunk's size is 32 bits, so no AIFF file holds more audio than that.
+    if (frames > 0x7fffffff || frames * block > int64(0xffffffffu) - 16)
     {
         reason = "damaged: its 'COMM' chunk promises " + std::to_string(frames) + " frames";
         return false;
