@@ -54,9 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (channels < 1 || channels > 2 || !(rate >= 1000.0 && rate <= 768000.0) || source->frames() < 0)
         __builtin_trap(); // the source promised these
 
-    velmora::analyzer::AnalyzerCore engine;
-    engine.prepare(rate);
-    sondrel::LoudnessMeter meter;
+    // One engine and one meter for every input, prepared again only when the rate changes:
+    // preparing allocates about a megabyte, which would cost most of each run's time.
+    static velmora::analyzer::AnalyzerCore engine;
+    static sondrel::LoudnessMeter meter;
+    static double preparedRate = 0.0;
+    if (rate != preparedRate)
+    {
+        engine.prepare(rate);
+        preparedRate = rate;
+    }
+    else
+        engine.reset();
     meter.prepare(rate);
     juce::AudioBuffer<float> buffer(channels, blockSize);
     const juce::int64 total = std::min(source->frames(), maxFrames);

@@ -25,6 +25,10 @@ corpus="$build/corpus/$format"
 findings="$build/findings/$format"
 mkdir -p "$corpus" "$findings"
 cd "$build"
-exec nice -n 19 "./${format}_fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=1 \
+# Fork mode: the campaign goes on past an input that took too long (its time is wall-clock, and
+# a starved process on a busy machine can miss it without being slow; each such input is kept
+# in the findings folder to be replayed), but stops at the first crash.
+exec nice -n 19 "./${format}_fuzzer" -fork=1 -ignore_crashes=0 -max_total_time="$seconds" \
+  -rss_limit_mb=512 -timeout=1 \
   -dict="$root/fuzz/$format.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
   "$corpus" "$build/seeds/$format" "$root/tests/fuzz/regressions/$format"
