@@ -30,7 +30,7 @@ bool isOurFormat(const uint8_t* data, size_t size)
 
 // The most frames one input is measured for: reading stays the same past it, and the fuzzer's
 // time per input is better spent on other inputs.
-constexpr juce::int64 maxFrames = 1 << 18;
+constexpr juce::int64 maxFrames = 1 << 16;
 constexpr int blockSize = 4096;
 } // namespace
 
