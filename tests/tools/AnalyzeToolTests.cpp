@@ -855,7 +855,7 @@ TEST_F(AnalyzeTool, CompressedFilesClaimingMoreThanTheirBytesHoldAreDamaged)
                             [&]
     {
         size_t body = 0;
-        for (int i = 0; i < b[last + 26]; ++i)
+        for (size_t i = 0; i < b[last + 26]; ++i)
             body += b[last + 27 + i];
         return body;
     }();
