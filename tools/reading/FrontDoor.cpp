@@ -26,27 +26,27 @@ constexpr int64 maxFlacFramesPerEightBytes = 65535;
 
 uint32 le32(const uint8* p)
 {
-    return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+    return juce::ByteOrder::littleEndianInt(p);
 }
 uint32 be32(const uint8* p)
 {
-    return uint32(p[3]) | uint32(p[2]) << 8 | uint32(p[1]) << 16 | uint32(p[0]) << 24;
+    return juce::ByteOrder::bigEndianInt(p);
 }
 int le16(const uint8* p)
 {
-    return p[0] | p[1] << 8;
+    return juce::ByteOrder::littleEndianShort(p);
 }
 int be16(const uint8* p)
 {
-    return p[1] | p[0] << 8;
+    return juce::ByteOrder::bigEndianShort(p);
 }
 uint64 le64(const uint8* p)
 {
-    return uint64(le32(p)) | uint64(le32(p + 4)) << 32;
+    return juce::ByteOrder::littleEndianInt64(p);
 }
 uint64 be64(const uint8* p)
 {
-    return uint64(be32(p)) << 32 | uint64(be32(p + 4));
+    return juce::ByteOrder::bigEndianInt64(p);
 }
 
 void putLe16(juce::MemoryOutputStream& out, int v)
