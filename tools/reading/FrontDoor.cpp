@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace sondrel
 {
@@ -647,38 +648,100 @@ bool walkAiff(juce::InputStream& in, int64 fileSize, bool aifc, PcmLayout& pcm, 
     return true;
 }
 
-// Pages of an Ogg stream, walked by their headers alone: the packets they complete bound the
-// frames the stream can decode to.
-int64 oggMaxFrames(juce::InputStream& in, int64 fileSize)
+// libogg's page checksum: CRC-32 with polynomial 0x04c11db7, not reflected, over the page with
+// its checksum field read as zero.
+uint32 oggChecksum(const uint8* page, size_t size)
 {
-    int64 packets = 0;
-    int64 pos = 0;
-    uint8 h[27 + 255];
+    static const auto table = []
+    {
+        std::array<uint32, 256> t{};
+        for (uint32 i = 0; i < 256; ++i)
+        {
+            uint32 r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32 crc = 0;
+    for (size_t i = 0; i < size; ++i)
+        crc = (crc << 8) ^ table[((crc >> 24) ^ (i >= 22 && i < 26 ? 0u : page[i])) & 0xff];
+    return crc;
+}
+
+// Walks an Ogg file's pages as libogg finds them (a capture pattern, a whole page, a checksum that
+// matches; anything else is skipped byte by byte) and bounds the frames they can decode to by the
+// packets they complete. One logical stream, or several started together, is what JUCE's reader
+// decodes; a stream chained after another (or a page of a stream never started) sends the
+// decoder's opening into a search through the file for the other streams' headers, which on a
+// damaged file leaks what libvorbisfile allocated for them, and is refused.
+bool walkOgg(juce::InputStream& in, int64 fileSize, Admission& admission, std::string& reason)
+{
+    std::vector<uint8> page(27 + 255 + 255 * 255); // the largest page there can be
+    std::vector<uint32> serials;
+    bool started = false;
+    int64 packets = 0, pos = 0, checked = 0;
+    const int64 budget = 8 * fileSize + (int64(1) << 20);
     while (pos + 27 <= fileSize)
     {
-        const int n = static_cast<int>(std::min<int64>(sizeof h, fileSize - pos));
-        if (!readAt(in, pos, h, n))
+        const int n = static_cast<int>(std::min<int64>(27 + 255, fileSize - pos));
+        if (!readAt(in, pos, page.data(), n))
             break;
-        if (std::memcmp(h, "OggS", 4) != 0 || n < 27 || 27 + h[26] > n)
+        bool isPage = std::memcmp(page.data(), "OggS", 4) == 0 && 27 + page[26] <= n;
+        int64 size = 0;
+        if (isPage)
         {
-            // Not a page: the decoder searches for the next one, and so does this walk.
+            size = 27 + page[26];
+            for (int i = 0; i < page[26]; ++i)
+                size += page[27 + size_t(i)];
+            checked += size;
+            if (checked > budget)
+            {
+                reason = "damaged: its Ogg pages cannot be told apart from the bytes around them";
+                return false;
+            }
+            isPage = pos + size <= fileSize && readAt(in, pos, page.data(), static_cast<int>(size)) &&
+                     oggChecksum(page.data(), size_t(size)) == le32(page.data() + 22);
+        }
+        if (!isPage)
+        {
             int skip = 1;
-            while (skip + 4 <= n && std::memcmp(h + skip, "OggS", 4) != 0)
+            while (skip + 4 <= n && std::memcmp(page.data() + skip, "OggS", 4) != 0)
                 ++skip;
             pos += skip + 4 <= n ? skip : std::max(1, n - 3);
             continue;
         }
-        const int segments = h[26];
-        int64 body = 0;
-        for (int i = 0; i < segments; ++i)
+
+        const uint32 serial = le32(page.data() + 14);
+        const bool known = std::find(serials.begin(), serials.end(), serial) != serials.end();
+        if ((page[5] & 0x02) != 0)
         {
-            body += h[27 + i];
-            if (h[27 + i] < 255)
-                ++packets;
+            if (started || serials.size() == 64)
+            {
+                reason = "has Ogg streams chained one after another; only a single stream is supported";
+                return false;
+            }
+            if (!known)
+                serials.push_back(serial);
         }
-        pos += 27 + segments + body;
+        else
+        {
+            started = true;
+            if (!known)
+            {
+                reason = "damaged: an Ogg page at byte " + std::to_string(pos) +
+                         " belongs to a stream that never began";
+                return false;
+            }
+        }
+        for (int i = 0; i < page[26]; ++i)
+            if (page[27 + size_t(i)] < 255)
+                ++packets;
+        pos += size;
     }
-    return packets * maxVorbisFramesPerPacket;
+    admission.maxFrames = packets * maxVorbisFramesPerPacket;
+    return true;
 }
 
 bool admitFlac(juce::InputStream& in, int64 fileSize, int64 start, Admission& admission, std::string& reason)
@@ -766,7 +829,8 @@ std::unique_ptr<juce::InputStream> admit(std::unique_ptr<juce::InputStream> sour
     if (std::memcmp(head, "OggS", 4) == 0)
     {
         admission.container = Admission::Container::ogg;
-        admission.maxFrames = oggMaxFrames(*source, fileSize);
+        if (!walkOgg(*source, fileSize, admission, reason))
+            return nullptr;
         source->setPosition(0);
         return source;
     }
