@@ -885,3 +885,29 @@ TEST_F(AnalyzeTool, CompressedFilesClaimingMoreThanTheirBytesHoldAreDamaged)
         EXPECT_TRUE(result.out.isEmpty());
     }
 }
+
+// One Ogg Vorbis stream after another (each with its own serial number) is refused: opening it
+// sends libvorbisfile searching the file for the second stream's headers, which leaks on a
+// damaged file, and streams of different rates would be read at the first one's.
+TEST_F(AnalyzeTool, ChainedOggStreamsAreRefused)
+{
+    juce::OggVorbisAudioFormat ogg;
+    const auto first = write("first.ogg", ogg, 16, tone({{1.0, -20.0}}));
+    const auto second = write("second.ogg", ogg, 16, tone({{1.0, -30.0}}), 44100.0);
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE(first.loadFileAsData(a));
+    ASSERT_TRUE(second.loadFileAsData(b));
+    ASSERT_NE(std::memcmp(static_cast<const char*>(a.getData()) + 14,
+                          static_cast<const char*>(b.getData()) + 14, 4),
+              0)
+        << "the writer gives every stream a serial number of its own";
+    a.append(b.getData(), b.getSize());
+    const auto chained = dir.getChildFile("chained.ogg");
+    ASSERT_TRUE(chained.replaceWithData(a.getData(), a.getSize()));
+
+    const auto result = run("--json " + quote(chained));
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_TRUE(result.err.contains(chained.getFullPathName())) << result.err;
+    EXPECT_TRUE(result.err.contains("chained")) << result.err;
+    EXPECT_EQ(run(quote(first)).status, 0) << "one stream alone is fine";
+}
