@@ -10,7 +10,8 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
   lilv-utils liblilv-dev lintian man-db
-  python3 python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy)
+  python3 python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy
+  clang libclang-rt-dev)
 # Catalogue scans (sondrel-catalog): Dask's distributed scheduler and matplotlib for summaries.
 packages+=(python3-distributed python3-matplotlib)
 

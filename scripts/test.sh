@@ -54,5 +54,14 @@ PYTHONPATH="$build/python" SONDREL_ANALYZE="$build/tools/sondrel-analyze" \
   /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/tests/catalog"
 # --- end of catalogue scans ---------------------------------------------------------------------
 
+# Every fuzzing seed and every input a fuzzing campaign ever found, replayed once each through the
+# harnesses (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's audio
+# format code instrumented too): the file reading path meets what broke it before.
+fuzz="$build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_FUZZ=ON >/dev/null
+cmake --build "$fuzz"
+ctest --test-dir "$fuzz" --output-on-failure -j2
+
 # Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2

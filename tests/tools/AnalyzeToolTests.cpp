@@ -1001,3 +1001,332 @@ TEST_F(AnalyzeTool, MonoLoudnessAgreesWithLibebur128)
                   juce::JSON::toString(b["readout"]["bandShares"]));
     }
 }
+
+namespace
+{
+// Chunked files built byte by byte, as a damaged or unusual file would be: little-endian RIFF
+// or big-endian FORM.
+struct Chunks
+{
+    bool bigEndian = false;
+    juce::MemoryOutputStream body{};
+
+    Chunks& u16(int v)
+    {
+        bigEndian ? body.writeShortBigEndian(static_cast<short>(v)) : body.writeShort(static_cast<short>(v));
+        return *this;
+    }
+    Chunks& u32(juce::uint32 v)
+    {
+        bigEndian ? body.writeIntBigEndian(static_cast<int>(v)) : body.writeInt(static_cast<int>(v));
+        return *this;
+    }
+    Chunks& raw(const void* data, size_t size)
+    {
+        body.write(data, size);
+        return *this;
+    }
+    // A chunk whose length field says `declared` (its real size when negative).
+    Chunks& chunk(const char* tag, const juce::MemoryBlock& data, juce::int64 declared = -1)
+    {
+        body.write(tag, 4);
+        u32(static_cast<juce::uint32>(declared >= 0 ? declared : static_cast<juce::int64>(data.getSize())));
+        body.write(data.getData(), data.getSize());
+        if ((data.getSize() & 1) != 0)
+            body.writeByte(0);
+        return *this;
+    }
+    juce::MemoryBlock block() const { return body.getMemoryBlock(); }
+    juce::MemoryBlock file(const char* form, const char* type) const
+    {
+        Chunks whole{bigEndian};
+        whole.raw(form, 4).u32(static_cast<juce::uint32>(body.getDataSize() + 4)).raw(type, 4);
+        whole.raw(body.getData(), body.getDataSize());
+        return whole.block();
+    }
+};
+
+// A 1 kHz sine at `peakDb` dBFS on every channel, 1 s at 48 kHz, as interleaved samples:
+// integers of `bits`, or IEEE floats of 32 or 64 bits.
+juce::MemoryBlock sineSamples(int channels, int bits, bool isFloat, bool bigEndian, double peakDb = -20.0)
+{
+    juce::MemoryOutputStream out;
+    const double amplitude = std::pow(10.0, peakDb / 20.0);
+    for (int i = 0; i < 48000; ++i)
+    {
+        const double x = amplitude * std::sin(juce::MathConstants<double>::twoPi * 1000.0 * i / 48000.0);
+        juce::uint64 v;
+        if (isFloat && bits == 64)
+            std::memcpy(&v, &x, 8);
+        else if (isFloat)
+        {
+            const auto f = static_cast<float>(x);
+            juce::uint32 u;
+            std::memcpy(&u, &f, 4);
+            v = u;
+        }
+        else
+        {
+            auto s = static_cast<juce::int64>(std::lround(x * std::ldexp(1.0, bits - 1)));
+            if (bits == 8 && !bigEndian)
+                s += 128; // 8-bit WAV is unsigned
+            v = static_cast<juce::uint64>(s);
+        }
+        for (int c = 0; c < channels; ++c)
+            for (int b = 0; b < bits / 8; ++b)
+                out.writeByte(static_cast<char>(v >> (8 * (bigEndian ? bits / 8 - 1 - b : b))));
+    }
+    return out.getMemoryBlock();
+}
+
+// A 'fmt ' chunk; with `validBits`, WAVE_FORMAT_EXTENSIBLE with that many valid bits, the
+// speaker mask and `format` as its sub-format.
+juce::MemoryBlock wavFmt(int format, int channels, int bits, int blockAlign = -1, juce::uint32 rate = 48000,
+                         int validBits = 0, juce::uint32 mask = 3)
+{
+    Chunks c;
+    c.u16(validBits > 0 ? 0xfffe : format).u16(channels).u32(rate);
+    c.u32(rate * static_cast<juce::uint32>(channels * bits / 8));
+    c.u16(blockAlign >= 0 ? blockAlign : channels * bits / 8).u16(bits);
+    if (validBits > 0)
+    {
+        const unsigned char guid[16] = {static_cast<unsigned char>(format),
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0x10,
+                                        0,
+                                        0x80,
+                                        0,
+                                        0,
+                                        0xaa,
+                                        0,
+                                        0x38,
+                                        0x9b,
+                                        0x71};
+        c.u16(22).u16(validBits).u32(mask).raw(guid, 16);
+    }
+    return c.block();
+}
+
+// An AIFF 'COMM' chunk for 48 kHz; with `type`, the AIFF-C form with that compression type.
+juce::MemoryBlock aiffComm(int channels, juce::uint32 frames, int bits, const char* type = nullptr)
+{
+    Chunks c{true};
+    c.u16(channels).u32(frames).u16(bits);
+    const unsigned char rate[10] = {0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0};
+    c.raw(rate, 10);
+    if (type != nullptr)
+        c.raw(type, 4).u16(0);
+    return c.block();
+}
+
+juce::MemoryBlock ssnd(const juce::MemoryBlock& samples)
+{
+    juce::MemoryBlock b(8, true);
+    b.append(samples.getData(), samples.getSize());
+    return b;
+}
+
+juce::MemoryBlock filler(size_t size, char value = 0)
+{
+    juce::MemoryBlock b(size);
+    b.fillWith(static_cast<juce::uint8>(value));
+    return b;
+}
+} // namespace
+
+// Files whose headers cannot be true, whose sample format no PCM format has, or whose metadata
+// is hostile: each is damage (status 1, the file named, the reason given) or its real audio,
+// measured correctly, and never a success with no audio or with made-up figures.
+TEST_F(AnalyzeTool, DamagedAndHostileFilesGiveTheirAudioOrAReason)
+{
+    const auto s16 = sineSamples(2, 16, false, false);
+    const auto s16be = sineSamples(2, 16, false, true);
+    const auto wavOf = [](std::initializer_list<std::pair<const char*, juce::MemoryBlock>> chunks)
+    {
+        Chunks c;
+        for (const auto& ch : chunks)
+            c.chunk(ch.first, ch.second);
+        return c.file("RIFF", "WAVE");
+    };
+    // A chunk whose length runs past the end of the file, placed before the audio.
+    const auto wavWithLongChunk = [&](const char* tag, juce::uint32 declared)
+    {
+        Chunks c;
+        c.chunk("fmt ", wavFmt(1, 2, 16)).chunk(tag, filler(32), declared).chunk("data", s16);
+        return c.file("RIFF", "WAVE");
+    };
+    // 65,535 markers declared in a MARK chunk of a few bytes, and a metadata chunk near 4 GB
+    // after the audio.
+    Chunks hostileAiff{true};
+    hostileAiff.chunk("COMM", aiffComm(2, 48000, 16)).chunk("MARK", Chunks{true}.u16(0xffff).u16(1).block());
+    hostileAiff.chunk("SSND", ssnd(s16be));
+    Chunks bigTrailer;
+    bigTrailer.chunk("fmt ", wavFmt(1, 2, 16)).chunk("data", s16).chunk("LIST", filler(16), 0xfffffff0u);
+
+    Chunks aiff0Bits{true}, aiffHugeBits{true}, aiff0Frames{true}, aiffFl64{true};
+    aiff0Bits.chunk("COMM", aiffComm(2, 48000, 0)).chunk("SSND", ssnd(s16be));
+    aiffHugeBits.chunk("COMM", aiffComm(2, 48000, 3200)).chunk("SSND", ssnd(s16be));
+    aiff0Frames.chunk("COMM", aiffComm(2, 0, 16)).chunk("SSND", ssnd(s16be));
+    aiffFl64.chunk("COMM", aiffComm(2, 48000, 64, "fl64"))
+        .chunk("SSND", ssnd(sineSamples(2, 64, true, true)));
+
+    Chunks formatAfterData, odd;
+    formatAfterData.chunk("data", s16).chunk("fmt ", wavFmt(1, 2, 16));
+    odd.chunk("junk", filler(3, 7)).chunk("fmt ", wavFmt(1, 2, 16)).chunk("data", s16);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* reason; // null: the audio is read and measured as a -20 dBFS sine
+    };
+    const Case cases[] = {
+        {"bext-past-end.wav", wavWithLongChunk("bext", 1000000), "'bext' chunk at byte 36 declares 1000000"},
+        {"inst-past-end.wav", wavWithLongChunk("inst", 7000000), "past the end of the file"},
+        {"unknown-past-end.wav", wavWithLongChunk("abcd", 0xfffffff0u), "'abcd' chunk"},
+        {"seven-bits.wav", wavOf({{"fmt ", wavFmt(1, 2, 7, 4)}, {"data", s16}}), "7-bit"},
+        {"float16.wav", wavOf({{"fmt ", wavFmt(3, 2, 16)}, {"data", s16}}), "16-bit float"},
+        {"no-channels.wav", wavOf({{"fmt ", wavFmt(1, 0, 16, 4)}, {"data", s16}}), "0 channels"},
+        {"no-block-align.wav", wavOf({{"fmt ", wavFmt(1, 2, 16, 0)}, {"data", s16}}), "block align 0"},
+        {"wrong-block-align.wav", wavOf({{"fmt ", wavFmt(1, 2, 16, 6)}, {"data", s16}}), "block align 6"},
+        {"no-rate.wav", wavOf({{"fmt ", wavFmt(1, 2, 16, -1, 0)}, {"data", s16}}), "sample rate"},
+        {"huge-rate.wav", wavOf({{"fmt ", wavFmt(1, 2, 16, -1, 0x7fffffff)}, {"data", s16}}), "sample rate"},
+        {"ext-bad-mask.wav", wavOf({{"fmt ", wavFmt(1, 2, 16, -1, 48000, 16, 7)}, {"data", s16}}),
+         "speaker mask"},
+        {"ext-bad-valid-bits.wav", wavOf({{"fmt ", wavFmt(1, 2, 16, -1, 48000, 17)}, {"data", s16}}),
+         "valid bits"},
+        {"short-fmt.wav", wavOf({{"fmt ", filler(10)}, {"data", s16}}), "'fmt ' chunk is too short"},
+        {"no-fmt.wav", wavOf({{"data", s16}}), "no 'fmt ' chunk"},
+        {"no-data.wav", wavOf({{"fmt ", wavFmt(1, 2, 16)}}), "no 'data' chunk"},
+        {"zero-bits.aiff", aiff0Bits.file("FORM", "AIFF"), "0-bit"},
+        {"huge-bits.aiff", aiffHugeBits.file("FORM", "AIFF"), "3200-bit"},
+        {"zero-frames.aiff", aiff0Frames.file("FORM", "AIFF"), "says 0 frames"},
+        {"many-markers.aiff", hostileAiff.file("FORM", "AIFF"), nullptr},
+        {"long-trailer.wav", bigTrailer.file("RIFF", "WAVE"), nullptr},
+        {"format-after-data.wav", formatAfterData.file("RIFF", "WAVE"), nullptr},
+        {"odd-chunk.wav", odd.file("RIFF", "WAVE"), nullptr},
+        {"float64.wav", wavOf({{"fmt ", wavFmt(3, 2, 64)}, {"data", sineSamples(2, 64, true, false)}}),
+         nullptr},
+        {"float64.aifc", aiffFl64.file("FORM", "AIFC"), nullptr},
+        {"ext-24in32.wav",
+         wavOf({{"fmt ", wavFmt(1, 2, 32, -1, 48000, 24)}, {"data", sineSamples(2, 32, false, false)}}),
+         nullptr},
+        {"unsigned8.wav", wavOf({{"fmt ", wavFmt(1, 2, 8)}, {"data", sineSamples(2, 8, false, false)}}),
+         nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = dir.getChildFile(c.name);
+        ASSERT_TRUE(file.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        const auto result = run("--json " + quote(file));
+        if (c.reason != nullptr)
+        {
+            EXPECT_EQ(result.status, 1) << c.name << "\n" << result.out;
+            EXPECT_TRUE(result.err.contains(file.getFullPathName())) << c.name << ": " << result.err;
+            EXPECT_TRUE(result.err.contains(c.reason)) << c.name << ": " << result.err;
+            // One line for the file, its reason and no figures.
+            ASSERT_EQ(result.lines().size(), 1) << c.name << ": " << result.out;
+            const auto line = parseLine(result.lines()[0]);
+            EXPECT_TRUE(line["error"].toString().contains(c.reason)) << c.name << ": " << result.out;
+            EXPECT_FALSE(line.hasProperty("readout")) << c.name << ": no figures for a damaged file";
+            continue;
+        }
+        ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
+        const auto json = parseLine(result.lines()[0]);
+        EXPECT_EQ(static_cast<juce::int64>(json["frames"]), 48000) << c.name;
+        EXPECT_EQ(static_cast<juce::int64>(json["report"]["framesRead"]), 48000) << c.name;
+        // 8-bit samples are within 0.3 dB of the sine's peak; the rest within a hundredth.
+        const double tolerance = juce::String(c.name).startsWith("unsigned8") ? 0.3 : 0.01;
+        EXPECT_NEAR(static_cast<double>(json["readout"]["samplePeakMaxDbfs"]), -20.0, tolerance) << c.name;
+    }
+}
+
+// A compressed file whose header claims far more frames than its bytes can hold (a FLAC stream
+// description, the last Ogg page's position) is damage, not hours of silence to measure.
+TEST_F(AnalyzeTool, CompressedFilesClaimingMoreThanTheirBytesHoldAreDamaged)
+{
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const auto flacFile = write("claims.flac", flac, 16, tone({{1.0, -20.0}}));
+    const auto oggFile = write("claims.ogg", ogg, 16, tone({{1.0, -20.0}}));
+    for (const auto& f : {flacFile, oggFile})
+        ASSERT_EQ(run(quote(f)).status, 0) << f.getFileName() << ": the file as written is fine";
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(flacFile.loadFileAsData(bytes));
+    auto* b = static_cast<juce::uint8*>(bytes.getData());
+    // STREAMINFO's 36-bit total: 2^35 frames.
+    b[8 + 13] = static_cast<juce::uint8>((b[8 + 13] & 0xf0) | 0x08);
+    ASSERT_TRUE(flacFile.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    ASSERT_TRUE(oggFile.loadFileAsData(bytes));
+    b = static_cast<juce::uint8*>(bytes.getData());
+    size_t last = bytes.getSize() - 4;
+    while (last > 0 && std::memcmp(b + last, "OggS", 4) != 0)
+        --last;
+    const size_t pageSize = 27 + b[last + 26] +
+                            [&]
+    {
+        size_t body = 0;
+        for (size_t i = 0; i < b[last + 26]; ++i)
+            body += b[last + 27 + i];
+        return body;
+    }();
+    ASSERT_EQ(last + pageSize, bytes.getSize());
+    const juce::uint64 granule = juce::uint64(1) << 40;
+    for (int i = 0; i < 8; ++i)
+        b[last + 6 + size_t(i)] = static_cast<juce::uint8>(granule >> (8 * i));
+    // The page's checksum over its bytes with the checksum field zeroed.
+    std::memset(b + last + 22, 0, 4);
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < pageSize; ++i)
+    {
+        crc ^= juce::uint32(b[last + i]) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        b[last + 22 + size_t(i)] = static_cast<juce::uint8>(crc >> (8 * i));
+    ASSERT_TRUE(oggFile.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    for (const auto& f : {flacFile, oggFile})
+    {
+        const auto result = run("--json " + quote(f));
+        EXPECT_EQ(result.status, 1) << f.getFileName() << "\n" << result.out;
+        EXPECT_TRUE(result.err.contains(f.getFullPathName())) << result.err;
+        EXPECT_TRUE(result.err.contains("more than its")) << result.err;
+        ASSERT_EQ(result.lines().size(), 1) << result.out;
+        EXPECT_FALSE(parseLine(result.lines()[0]).hasProperty("readout")) << result.out;
+    }
+}
+
+// One Ogg Vorbis stream after another (each with its own serial number) is refused: opening it
+// sends libvorbisfile searching the file for the second stream's headers, which leaks on a
+// damaged file, and streams of different rates would be read at the first one's.
+TEST_F(AnalyzeTool, ChainedOggStreamsAreRefused)
+{
+    juce::OggVorbisAudioFormat ogg;
+    const auto first = write("first.ogg", ogg, 16, tone({{1.0, -20.0}}));
+    const auto second = write("second.ogg", ogg, 16, tone({{1.0, -30.0}}), 44100.0);
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE(first.loadFileAsData(a));
+    ASSERT_TRUE(second.loadFileAsData(b));
+    ASSERT_NE(std::memcmp(static_cast<const char*>(a.getData()) + 14,
+                          static_cast<const char*>(b.getData()) + 14, 4),
+              0)
+        << "the writer gives every stream a serial number of its own";
+    a.append(b.getData(), b.getSize());
+    const auto chained = dir.getChildFile("chained.ogg");
+    ASSERT_TRUE(chained.replaceWithData(a.getData(), a.getSize()));
+
+    const auto result = run("--json " + quote(chained));
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_TRUE(result.err.contains(chained.getFullPathName())) << result.err;
+    EXPECT_TRUE(result.err.contains("chained")) << result.err;
+    EXPECT_EQ(run(quote(first)).status, 0) << "one stream alone is fine";
+}
