@@ -11,7 +11,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-template <typename Sample> inline double sanitise(Sample s) noexcept
+template <typename Sample> VELMORA_INLINE_IN_CLONES double sanitise(Sample s) noexcept
 {
     const auto x = static_cast<double>(s);
     return std::isfinite(x) ? x : 0.0;
@@ -19,27 +19,19 @@ template <typename Sample> inline double sanitise(Sample s) noexcept
 
 // Sanitised left and right, and their mid, for a chunk of frames.
 template <typename Sample>
-inline void sanitiseFramesT(const Sample* left, const Sample* right, double* l, double* r, double* mid,
-                            int frames) noexcept
+void sanitiseFrames(const Sample* left, const Sample* right, double* l, double* r, double* mid,
+                    int frames) noexcept
 {
-    for (int i = 0; i < frames; ++i)
-    {
-        l[i] = sanitise(left[i]);
-        r[i] = sanitise(right[i]);
-        mid[i] = (l[i] + r[i]) * 0.5;
-    }
-}
-
-VELMORA_VECTOR_CLONES void sanitiseFrames(const float* left, const float* right, double* l, double* r,
-                                          double* mid, int frames) noexcept
-{
-    sanitiseFramesT(left, right, l, r, mid, frames);
-}
-
-VELMORA_VECTOR_CLONES void sanitiseFrames(const double* left, const double* right, double* l, double* r,
-                                          double* mid, int frames) noexcept
-{
-    sanitiseFramesT(left, right, l, r, mid, frames);
+    runVectorised(
+        [&]() VELMORA_LOOP_BODY
+        {
+            for (int i = 0; i < frames; ++i)
+            {
+                l[i] = sanitise(left[i]);
+                r[i] = sanitise(right[i]);
+                mid[i] = (l[i] + r[i]) * 0.5;
+            }
+        });
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
+packages=(cmake ninja-build g++ clang pkg-config ccache dpkg-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev
   libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev

@@ -20,6 +20,19 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$display_number"
 fi
 
+# The engine and its tests again with other compilers and flags, as a distribution's rebuild may
+# use them: GCC without optimisation (nothing inlined unless forced) and Clang. Warnings are errors.
+engine_build() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DVELMORA_ENGINE_ONLY=ON -DVELMORA_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS=-Werror "$@" >/dev/null
+  cmake --build "$dir"
+  ctest --test-dir "$dir" --output-on-failure -j2
+}
+engine_build "$build-engine-debug" -DCMAKE_BUILD_TYPE=Debug
+engine_build "$build-engine-clang" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++
+
 # The concurrency test, built and run again with ThreadSanitizer (JUCE included).
 tsan="$build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \
