@@ -1,4 +1,5 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace velmora::analyzer
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 template <typename Sample> VELMORA_INLINE_IN_CLONES double sanitise(Sample s) noexcept
 {
     const auto x = static_cast<double>(s);
@@ -60,7 +59,7 @@ void AnalyzerCore::prepare(double newSampleRate)
     // Symmetric Hann: both end points are 0.
     window.resize(fftSize);
     for (size_t n = 0; n < window.size(); ++n)
-        window[n] = 0.5 - 0.5 * std::cos(2.0 * pi * double(n) / double(fftSize - 1));
+        window[n] = 0.5 - 0.5 * cosOfTurns(static_cast<std::int64_t>(n), fftSize - 1);
 
     for (auto* ring : {&ringK, &ringMono, &ringPeak, &ringRaw, &ringTruePeak})
         ring->assign(ringSize, 0.0);

@@ -1,5 +1,6 @@
 #include "analyzer/AnalyzerCore.h"
 #include "analyzer/SimdLanes.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ void AnalyzerCore::KLane::design(double rate) noexcept
 {
     // High shelf of about +4 dB above 1681.97 Hz (the numerator of K is pi times that frequency).
     {
-        const double k = std::tan(5284.078578647624 / rate);
+        const double k = tanOfQuotient(5284.078578647624, rate);
         const double vh = 1.5848647011308556;
         const double vb = 1.2587209302325617;
         const double q = 0.7071752369554196;
@@ -28,7 +29,7 @@ void AnalyzerCore::KLane::design(double rate) noexcept
     // High-pass at about 38.135 Hz. The numerator is normalised too, so the gain at half the
     // sample rate is exactly 1.
     {
-        const double k = std::tan(119.8061151453059 / rate);
+        const double k = tanOfQuotient(119.8061151453059, rate);
         const double q = 0.5003270373238773;
         const double a0 = 1.0 + k / q + k * k;
 

@@ -1,5 +1,6 @@
 #include "analyzer/RadixTwoFft.h"
 #include "analyzer/SimdLanes.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 
 namespace velmora::analyzer
 {
-namespace
-{
-constexpr double pi = 3.14159265358979323846;
-}
-
 void RadixTwoFft::prepare(int size)
 {
     const auto n = static_cast<size_t>(size);
@@ -32,9 +28,8 @@ void RadixTwoFft::prepare(int size)
     for (int length = 2; length <= size; length <<= 1)
     {
         const int half = length / 2;
-        const double angle = -2.0 * pi / length;
-        const double stepRe = std::cos(angle);
-        const double stepIm = std::sin(angle);
+        const double stepRe = cosOfTurns(1, length);
+        const double stepIm = sinOfTurns(-1, length);
         double wRe = 1.0, wIm = 0.0;
 
         for (int j = 0; j < half; ++j)

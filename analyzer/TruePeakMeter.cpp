@@ -1,5 +1,6 @@
 #include "analyzer/TruePeakMeter.h"
 #include "analyzer/SimdLanes.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -19,9 +20,10 @@ void TruePeakMeter::prepare(int maxFrames)
     double prototype[prototypeLength];
     for (int i = 0; i < prototypeLength; ++i)
     {
+        // t = (i - 47.5) / 4 = (4i - 190) / 16 input samples; never 0, and sin(pi t) is a turn of t / 2.
         const double t = (i - 47.5) * 0.25;
-        const double sinc = std::abs(t) < 1e-12 ? 1.0 : std::sin(pi * t) / (pi * t);
-        const double w = 0.5 - 0.5 * std::cos(2.0 * pi * i / (prototypeLength - 1));
+        const double sinc = sinOfTurns(4 * i - 190, 32) / (pi * t);
+        const double w = 0.5 - 0.5 * cosOfTurns(i, prototypeLength - 1);
         prototype[i] = w * sinc;
     }
 
