@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ clang pkg-config ccache dpkg-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
-  lilv-utils liblilv-dev lintian man-db)
+  lilv-utils liblilv-dev lintian man-db
+  g++-aarch64-linux-gnu qemu-user googletest)
 
 missing=()
 for p in "${packages[@]}"; do
