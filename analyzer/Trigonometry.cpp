@@ -1,4 +1,5 @@
 #include "analyzer/Trigonometry.h"
+#include "analyzer/DoubleDouble.h"
 
 #include <cmath>
 
@@ -6,75 +7,7 @@ namespace velmora::analyzer
 {
 namespace
 {
-// A value hi + lo with |lo| at most half an ulp of hi: about 106 bits.
-struct Wide
-{
-    double hi, lo;
-};
-
-Wide quickTwoSum(double a, double b) noexcept // |a| >= |b|
-{
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-
-Wide twoSum(double a, double b) noexcept
-{
-    const double s = a + b;
-    const double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-
-// The exact product as a sum of two doubles (Dekker's splitting, so no FMA is needed).
-Wide twoProduct(double a, double b) noexcept
-{
-    constexpr double splitter = 134217729.0; // 2^27 + 1
-    const double p = a * b;
-    const double ta = splitter * a, tb = splitter * b;
-    const double aHi = ta - (ta - a), aLo = a - aHi;
-    const double bHi = tb - (tb - b), bLo = b - bHi;
-    return {p, ((aHi * bHi - p) + aHi * bLo + aLo * bHi) + aLo * bLo};
-}
-
-Wide operator+(Wide x, Wide y) noexcept
-{
-    Wide s = twoSum(x.hi, y.hi);
-    const Wide t = twoSum(x.lo, y.lo);
-    s = quickTwoSum(s.hi, s.lo + t.hi);
-    return quickTwoSum(s.hi, s.lo + t.lo);
-}
-
-Wide operator-(Wide x) noexcept
-{
-    return {-x.hi, -x.lo};
-}
-
-Wide operator-(Wide x, Wide y) noexcept
-{
-    return x + -y;
-}
-
-Wide operator*(Wide x, Wide y) noexcept
-{
-    const Wide p = twoProduct(x.hi, y.hi);
-    return quickTwoSum(p.hi, p.lo + (x.hi * y.lo + x.lo * y.hi));
-}
-
-Wide operator/(Wide x, Wide y) noexcept
-{
-    // Three quotient digits, each from the remainder of the previous ones.
-    const double q1 = x.hi / y.hi;
-    Wide r = x - y * Wide{q1, 0.0};
-    const double q2 = r.hi / y.hi;
-    r = r - y * Wide{q2, 0.0};
-    const double q3 = r.hi / y.hi;
-    return quickTwoSum(q1, q2) + Wide{q3, 0.0};
-}
-
-Wide wide(double x) noexcept
-{
-    return {x, 0.0};
-}
+using namespace doubledouble;
 
 constexpr Wide pi{3.141592653589793116, 1.2246467991473532072e-16};
 constexpr Wide halfPi{1.5707963267948965580, 6.1232339957367660359e-17};

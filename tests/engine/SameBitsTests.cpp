@@ -3,6 +3,7 @@
 // sine and tangent.
 #include "EngineTestSupport.h"
 
+#include "analyzer/Logarithm.h"
 #include "analyzer/TruePeakMeter.h"
 #include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
@@ -246,4 +247,28 @@ TEST(PortableTrigonometry, KWeightingCoefficientsAtCommonRates)
             EXPECT_EQ(bitsOf(designed[i]), bitsOf(i < 5 ? c.shelf[i] : c.highPass[i - 5]))
                 << c.rate << " Hz, coefficient " << i;
     }
+}
+
+// Levels in dB and LUFS come from this logarithm: within an ulp of the long double one over the
+// whole range of levels, and exact where the answer is (the -600 dB of silence among them).
+TEST(PortableLogarithm, CloseToLongDoubleAndExactAtKnownValues)
+{
+    std::mt19937_64 random(10);
+    std::uniform_real_distribution<double> exponent(-320.0, 300.0);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double x = std::pow(10.0, exponent(random));
+        const long double reference = std::log10(static_cast<long double>(x));
+        const double value = portableLog10(x);
+        const double ulp = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
+        ASSERT_LE(std::fabs(static_cast<long double>(value) - reference), ulp) << x;
+    }
+
+    EXPECT_EQ(bitsOf(portableLog10(1.0)), bitsOf(0.0));
+    EXPECT_EQ(portableLog10(0.0), -HUGE_VAL);
+    EXPECT_EQ(portableLog10(HUGE_VAL), HUGE_VAL);
+    EXPECT_TRUE(std::isnan(portableLog10(-1.0)));
+    EXPECT_TRUE(std::isnan(portableLog10(std::nan(""))));
+    for (int power = -300; power <= 300; ++power)
+        EXPECT_EQ(portableLog10(std::pow(10.0, power)), double(power)) << power;
 }

@@ -486,7 +486,8 @@ TEST_F(AnalyzeTool, CheckFailsWithStatusThreeAndSaysWhy)
 }
 
 // A catalogue analysed again on another machine must give the same bytes: the report of a whole
-// file is the same whichever vector version of the engine's loops runs.
+// file is the same whichever vector version of the engine's loops runs, and whichever versions of
+// the C library's maths the processor gets.
 TEST_F(AnalyzeTool, EveryVectorVersionGivesTheSameJson)
 {
     using velmora::analyzer::VectorLevel;
@@ -506,7 +507,10 @@ TEST_F(AnalyzeTool, EveryVectorVersionGivesTheSameJson)
     juce::WavAudioFormat wav;
     const auto file = quote(write("mix.wav", wav, 24, audio, 44100.0));
 
-    const auto baseline = run("--json " + file, "VELMORA_VECTOR_LEVEL=sse2");
+    // The baseline plays a processor without AVX2 or FMA for the C library's maths too (glibc's
+    // tunable hides them from its own per-processor choices).
+    const auto baseline = run(
+        "--json " + file, "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F VELMORA_VECTOR_LEVEL=sse2");
     ASSERT_EQ(baseline.status, 0) << baseline.err;
     ASSERT_TRUE(baseline.out.contains("\"integratedLufs\""));
     for (const auto level : {VectorLevel::avx2, VectorLevel::avx512})
