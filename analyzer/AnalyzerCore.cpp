@@ -1,4 +1,5 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace velmora::analyzer
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // No converter produces a sample beyond +-1e6 (+120 dBFS); such a value is a damaged word, like NaN
 // or infinity, and one of them squared and filtered would overflow the running sums (1e200) or the
 // filter state (DBL_MAX) and spoil every later readout. All of them are measured as silence on
@@ -20,35 +19,27 @@ constexpr double sampleLimit = 1.0e6;
 // Sanitised left and right, and their mid, for a chunk of frames; returns the frames in which
 // either channel had to be replaced.
 template <typename Sample>
-inline int sanitiseFramesT(const Sample* left, const Sample* right, double* l, double* r, double* mid,
-                           int frames) noexcept
+int sanitiseFrames(const Sample* left, const Sample* right, double* l, double* r, double* mid,
+                   int frames) noexcept
 {
-    int replaced = 0;
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto a = static_cast<double>(left[i]);
-        const auto b = static_cast<double>(right[i]);
-        // False for NaN and both infinities as well.
-        const bool keepA = std::abs(a) <= sampleLimit;
-        const bool keepB = std::abs(b) <= sampleLimit;
-        l[i] = keepA ? a : 0.0;
-        r[i] = keepB ? b : 0.0;
-        mid[i] = (l[i] + r[i]) * 0.5;
-        replaced += keepA && keepB ? 0 : 1;
-    }
-    return replaced;
-}
-
-VELMORA_VECTOR_CLONES int sanitiseFrames(const float* left, const float* right, double* l, double* r,
-                                         double* mid, int frames) noexcept
-{
-    return sanitiseFramesT(left, right, l, r, mid, frames);
-}
-
-VELMORA_VECTOR_CLONES int sanitiseFrames(const double* left, const double* right, double* l, double* r,
-                                         double* mid, int frames) noexcept
-{
-    return sanitiseFramesT(left, right, l, r, mid, frames);
+    return runVectorised(
+        [&]() VELMORA_LOOP_BODY
+        {
+            int replaced = 0;
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto a = static_cast<double>(left[i]);
+                const auto b = static_cast<double>(right[i]);
+                // False for NaN and both infinities as well.
+                const bool keepA = std::abs(a) <= sampleLimit;
+                const bool keepB = std::abs(b) <= sampleLimit;
+                l[i] = keepA ? a : 0.0;
+                r[i] = keepB ? b : 0.0;
+                mid[i] = (l[i] + r[i]) * 0.5;
+                replaced += keepA && keepB ? 0 : 1;
+            }
+            return replaced;
+        });
 }
 } // namespace
 
@@ -77,7 +68,7 @@ void AnalyzerCore::prepare(double newSampleRate)
     // Symmetric Hann: both end points are 0.
     window.resize(fftSize);
     for (size_t n = 0; n < window.size(); ++n)
-        window[n] = 0.5 - 0.5 * std::cos(2.0 * pi * double(n) / double(fftSize - 1));
+        window[n] = 0.5 - 0.5 * cosOfTurns(static_cast<std::int64_t>(n), fftSize - 1);
 
     for (auto* ring : {&ringK, &ringMono, &ringPeak, &ringRaw, &ringTruePeak})
         ring->assign(ringSize, 0.0);

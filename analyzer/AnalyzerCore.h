@@ -41,7 +41,7 @@ public:
         Section highPass;
 
         // Sets the coefficients for the rate and clears the state.
-        void design(double sampleRate) noexcept;
+        void design(double rate) noexcept;
         double process(double x) noexcept { return highPass.process(shelf.process(x)); }
         void clear() noexcept
         {

@@ -1,3 +1,4 @@
+#include "analyzer/Logarithm.h"
 #include "analyzer/AnalyzerCore.h"
 #include "analyzer/Loudness.h"
 #include "analyzer/Verdicts.h"
@@ -13,12 +14,12 @@ namespace
 // The 1e-30 keeps digital silence finite: -600 dB peaks.
 double peakDb(double linear) noexcept
 {
-    return 20.0 * std::log10(linear + 1e-30);
+    return 20.0 * portableLog10(linear + 1e-30);
 }
 
 double powerDb(double power) noexcept
 {
-    return 10.0 * std::log10(power + 1e-30);
+    return 10.0 * portableLog10(power + 1e-30);
 }
 } // namespace
 

@@ -52,14 +52,11 @@ private:
     double scan(int frames, double peak, double* framePeaks) noexcept;
     // The same with vectors of V, without moving the history.
     template <typename V> double scanWith(int frames, double peak, double* framePeaks) noexcept;
-    double scanWide(int frames, double peak, double* framePeaks) noexcept;
-    double scanNarrow(int frames, double peak, double* framePeaks) noexcept;
 
     // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
     // taps j and 23 - j of the lower phase, each repeated once per frame of a batch.
     double sumTaps[mirrorPairs][folded][batch] = {};
     double differenceTaps[mirrorPairs][folded][batch] = {};
     std::vector<double> left, right;
-    bool wide = false; // eight doubles per vector (see wideVectorsPay())
 };
 } // namespace velmora::analyzer

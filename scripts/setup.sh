@@ -11,7 +11,8 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   xvfb xauth fonts-dejavu-core
   lilv-utils liblilv-dev lintian man-db
   python3 python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy
-  clang libclang-rt-dev)
+  clang libclang-rt-dev
+  g++-aarch64-linux-gnu qemu-user googletest)
 # Catalogue scans (sondrel-catalog): Dask's distributed scheduler and matplotlib for summaries.
 packages+=(python3-distributed python3-matplotlib)
 

@@ -20,6 +20,24 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$display_number"
 fi
 
+# The engine and its tests again with other compilers, flags and processors, as a distribution's
+# rebuild may use them: GCC without optimisation (nothing inlined unless forced), Clang, and GCC for
+# aarch64. Warnings are errors.
+engine_build() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DVELMORA_ENGINE_ONLY=ON -DVELMORA_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS=-Werror "$@" >/dev/null
+  cmake --build "$dir"
+  ctest --test-dir "$dir" --output-on-failure -j2
+}
+engine_build "$build-engine-debug" -DCMAKE_BUILD_TYPE=Debug
+engine_build "$build-engine-clang" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++
+# 64-bit ARM (Raspberry Pi, ARM laptops): the plain loops, cross-compiled, run under qemu-user.
+engine_build "$build-engine-aarch64" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
+  -DVELMORA_GTEST_SOURCE=/usr/src/googletest
+
 # The concurrency test, built and run again with ThreadSanitizer (JUCE included).
 tsan="$build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "analyzer/Trigonometry.h"
 
 #include <complex>
 #include <limits>
@@ -7,6 +8,8 @@
 
 using velmora::analyzer::AnalyzerCore;
 using velmora::analyzer::AnalyzerCoreProbe;
+using velmora::analyzer::cosOfTurns;
+using velmora::analyzer::sinOfTurns;
 using velmora::test::pi;
 
 namespace
@@ -25,7 +28,7 @@ public:
         laneRight.design(sampleRate);
         laneMid.design(sampleRate);
         for (int n = 0; n < 8192; ++n)
-            window[size_t(n)] = 0.5 - 0.5 * std::cos(2.0 * pi * double(n) / 8191.0);
+            window[size_t(n)] = 0.5 - 0.5 * cosOfTurns(n, 8191);
     }
 
     void frame(double left, double right)
@@ -95,8 +98,7 @@ private:
 
         for (int length = 2; length <= 8192; length <<= 1)
         {
-            const double angle = -2.0 * pi / length;
-            const double stepRe = std::cos(angle), stepIm = std::sin(angle);
+            const double stepRe = cosOfTurns(1, length), stepIm = sinOfTurns(-1, length);
             for (int g = 0; g < 8192; g += length)
             {
                 double wRe = 1.0, wIm = 0.0;

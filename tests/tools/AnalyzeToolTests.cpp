@@ -4,6 +4,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
+#include "analyzer/VectorClones.h"
+
 #include <ebur128.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <sys/stat.h>
@@ -40,7 +43,11 @@ protected:
 
     void TearDown() override { dir.deleteRecursively(); }
 
-    ToolRun run(const juce::String& args) { return runRaw(args.toStdString()); }
+    // `environment` is prefixed to the command, e.g. "NAME=value".
+    ToolRun run(const juce::String& args, const juce::String& environment = {})
+    {
+        return runRaw(args.toStdString(), environment.toStdString());
+    }
 
     // Arguments as bytes (names that are not UTF-8 pass through untouched); `before` is shell text
     // put in front of the tool's command (ending in "|", its output becomes standard input);
@@ -507,6 +514,48 @@ TEST_F(AnalyzeTool, CheckFailsWithStatusThreeAndSaysWhy)
 
     EXPECT_EQ(run(quote(quiet)).status, 0) << "without --check a quiet file is no failure";
     EXPECT_TRUE(parseLine(run("--json " + quote(quiet)).lines()[0])["check"].isVoid());
+}
+
+// A catalogue analysed again on another machine must give the same bytes: the report of a whole
+// file is the same whichever vector version of the engine's loops runs, and whichever versions of
+// the C library's maths the processor gets.
+TEST_F(AnalyzeTool, EveryVectorVersionGivesTheSameJson)
+{
+    using velmora::analyzer::VectorLevel;
+    const int frames = 44100 * 8;
+    juce::AudioBuffer<float> audio(2, frames);
+    juce::Random random(20);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / 44100.0;
+        audio.setSample(0, i,
+                        float(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * t) +
+                              0.2 * (random.nextFloat() - 0.5f)));
+        audio.setSample(1, i,
+                        float(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * 3150.0 * t) +
+                              (i % 10007 == 0 ? 0.99 : 0.0)));
+    }
+    juce::WavAudioFormat wav;
+    const auto file = quote(write("mix.wav", wav, 24, audio, 44100.0));
+
+    // The baseline plays a processor without AVX2 or FMA for the C library's maths too (glibc's
+    // tunable hides them from its own per-processor choices).
+    const auto baseline = run(
+        "--json " + file, "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F VELMORA_VECTOR_LEVEL=sse2");
+    ASSERT_EQ(baseline.status, 0) << baseline.err;
+    ASSERT_TRUE(baseline.out.contains("\"integratedLufs\""));
+    for (const auto level : {VectorLevel::avx2, VectorLevel::avx512})
+    {
+        const juce::String name = velmora::analyzer::vectorLevelName(level);
+        if (!velmora::analyzer::vectorLevelSupported(level))
+        {
+            std::cout << "this processor has no " << name << ": that version is not compared\n";
+            continue;
+        }
+        const auto wider = run("--json " + file, "VELMORA_VECTOR_LEVEL=" + name);
+        EXPECT_EQ(wider.status, 0) << name;
+        EXPECT_EQ(wider.out, baseline.out) << name;
+    }
 }
 
 TEST_F(AnalyzeTool, JobsGiveTheSameOutputAsOneJob)
