@@ -36,6 +36,8 @@
 #include "widgets/VerdictChips.h"
 #include "widgets/TargetList.h"
 #include "widgets/VelmoraToggle.h"
+#include "widgets/knob/KnobRotary.h"
+#include "widgets/knob/KnobValueEditor.h"
 #include "widgets/VelmoraKnob.h"
 #include "widgets/NeedleMeter.h"
 #include "widgets/ModuleCard.h"
