@@ -3,7 +3,7 @@
 // one panel painted the way a host's window paints it (see WindowPainter). Each second runs the
 // widgets' 30 Hz ticks and then paints what they invalidated. The goal is nothing painted and
 // almost no time spent.
-#include "../tests/common/TreeOnlyProcessor.h"
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 #include "KitBenchSupport.h"
 #include "WindowPainter.h"
 
@@ -102,7 +102,7 @@ private:
     }
 
     bool juceUp = (velmora::bench::ensureJuce(), true);
-    TreeOnlyProcessor owner{"IdleBench", eqLayout()};
+    velmora::TreeOnlyProcessor owner{"IdleBench", eqLayout()};
     bool playing = false;
     int available = 0;
     double nowMs = 0.0;
