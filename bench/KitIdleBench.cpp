@@ -4,7 +4,7 @@
 // widgets' 30 Hz ticks and then paints what they invalidated. The goal is nothing painted and
 // almost no time spent.
 #include <velmora_ui/support/TreeOnlyProcessor.h>
-#include "KitBenchSupport.h"
+#include <velmora_ui/velmora_ui.h>
 #include "WindowPainter.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +22,14 @@ double threadCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Fonts, timers and the message manager need JUCE's GUI runtime. It stays up until the process
+// ends, as in the EQ graph's benchmarks: shut down by a static destructor after these widgets had
+// run, it ended the program with a double free.
+void startJuceForGood()
+{
+    [[maybe_unused]] static const auto* runtime = new juce::ScopedJuceInitialiser_GUI();
 }
 
 juce::String bandId(int band, const char* key)
@@ -101,7 +109,7 @@ private:
         return s;
     }
 
-    bool juceUp = (velmora::bench::ensureJuce(), true);
+    bool juceUp = (startJuceForGood(), true);
     velmora::TreeOnlyProcessor owner{"IdleBench", eqLayout()};
     bool playing = false;
     int available = 0;

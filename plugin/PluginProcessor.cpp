@@ -64,6 +64,7 @@ void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockS
         const juce::SpinLock::ScopedLockType lock(coreLock);
         core.prepare(sampleRate);
         syncedProfile = -1;
+        ++engineChanges;
     }
 
     // At least one second of audio, in the precision the host will deliver. The host does not
@@ -96,6 +97,7 @@ void VelmoraSondrelProcessor::reset()
     if (coreLock.tryEnter())
     {
         core.reset();
+        ++engineChanges;
         coreLock.exit();
         // Audio kept back from before the host's reset belongs to the past it just cleared.
         discardDeferred.store(true, std::memory_order_release);
@@ -155,6 +157,7 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
         flushDeferred<float>();
         flushDeferred<double>();
         core.process(left, right, n);
+        ++engineChanges;
     }
     else
     {
@@ -273,7 +276,12 @@ Readout VelmoraSondrelProcessor::readout()
 {
     const juce::SpinLock::ScopedLockType lock(coreLock);
     syncProfile();
-    return core.readout();
+    if (lastReadoutAt != engineChanges)
+    {
+        lastReadout = core.readout();
+        lastReadoutAt = engineChanges;
+    }
+    return lastReadout;
 }
 
 Profile VelmoraSondrelProcessor::activeProfile()
@@ -296,6 +304,7 @@ void VelmoraSondrelProcessor::syncProfile()
         {
             core.profile = velmora::analyzer::profileStudio();
             syncedProfile = 0;
+            ++engineChanges;
         }
         return;
     }
@@ -306,6 +315,7 @@ void VelmoraSondrelProcessor::syncProfile()
 
     core.profile = index == 1 ? velmora::analyzer::profileReel() : velmora::analyzer::profileStudio();
     syncedProfile = index;
+    ++engineChanges;
 }
 
 void VelmoraSondrelProcessor::parameterValueChanged(int, float newValue)
