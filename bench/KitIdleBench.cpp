@@ -122,7 +122,7 @@ private:
 };
 
 // Once still: a second of programme, a finished learn, then four seconds of ticks for the
-// spectrum to fall away and the needle to settle.
+// spectrum to fall away and one more at the real pace for the needle to settle.
 void KitIdleSecond(benchmark::State& state)
 {
     IdlePanel panel;
@@ -137,6 +137,14 @@ void KitIdleSecond(benchmark::State& state)
     panel.play(false);
     for (int i = 0; i < 4 * ticksPerSecond; ++i)
     {
+        panel.tick();
+        window.paintPending();
+    }
+
+    // The needle follows the wall clock: a second at the real pace lets it settle too.
+    for (int i = 0; i < ticksPerSecond; ++i)
+    {
+        juce::Thread::sleep(1000 / ticksPerSecond);
         panel.tick();
         window.paintPending();
     }
