@@ -72,7 +72,8 @@ void NeedlePaintAfterResize(benchmark::State& state)
 void KnobPaint(benchmark::State& state)
 {
     ensureJuce();
-    velmora::TreeOnlyProcessor processor("Bench", {std::make_unique<juce::AudioParameterFloat>(
+    velmora::TreeOnlyProcessor processor("Bench",
+                                         {std::make_unique<juce::AudioParameterFloat>(
                                              juce::ParameterID{"gain", 1}, "Gain",
                                              juce::NormalisableRange<float>(-24.0f, 24.0f, 0.1f), 6.0f)});
     VelmoraKnob knob(processor.apvts, "gain", "Gain",

@@ -30,10 +30,10 @@ inline juce::String clipStyle(double v)
 struct KnobProcessor : velmora::TreeOnlyProcessor
 {
     KnobProcessor()
-        : velmora::TreeOnlyProcessor("Knobs",
-                            {param("gain", {-24.0f, 24.0f, 0.1f}, 0.0f), param("trim", {-24.0f, 24.0f}, 0.0f),
-                             param("amount", {0.0f, 200.0f}, 100.0f),
-                             param("freq", {20.0f, 20000.0f}, 1000.0f), param("clip", {0.0f, 1.0f}, 0.0f)})
+        : velmora::TreeOnlyProcessor(
+              "Knobs", {param("gain", {-24.0f, 24.0f, 0.1f}, 0.0f), param("trim", {-24.0f, 24.0f}, 0.0f),
+                        param("amount", {0.0f, 200.0f}, 100.0f), param("freq", {20.0f, 20000.0f}, 1000.0f),
+                        param("clip", {0.0f, 1.0f}, 0.0f)})
     {
     }
 
