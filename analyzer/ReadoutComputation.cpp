@@ -54,9 +54,12 @@ Readout AnalyzerCore::readout() const noexcept
     if (history.gatedLoudness(r.integratedLufs))
         r.integratedValid = true;
 
-    r.truePeakMaxDbtp = peakDb(truePeakMax);
-    r.samplePeakMaxDbfs = peakDb(samplePeakMax);
+    // The block in progress counts as well: a peak in the last part of a file, or one a moment ago,
+    // must not wait for its 100 ms block to close.
+    r.truePeakMaxDbtp = peakDb(std::max(truePeakMax, blockTruePeak));
+    r.samplePeakMaxDbfs = peakDb(std::max(samplePeakMax, blockPeak));
     r.clipCount = static_cast<int>(std::min<std::int64_t>(clipCount, INT_MAX));
+    r.nonFiniteFrames = nonFiniteFrames;
 
     // Long-term spectrum, once two frames carried signal.
     if (specFrames >= 2 && specSum.size() == static_cast<size_t>(spectrumBins))

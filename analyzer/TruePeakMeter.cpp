@@ -176,4 +176,31 @@ double TruePeakMeter::process(int frames, double peak) noexcept
 {
     return scan(frames, peak, nullptr);
 }
+
+// Every point whose window holds one of the last taps - 1 samples waits for later input; that many
+// silent frames complete them all. Called with less room than that (maxFrames), it runs in steps.
+double TruePeakMeter::flush(double peak) noexcept
+{
+    constexpr int keep = taps - 1;
+    const int room = static_cast<int>(left.size()) - keep - (batch - 1);
+    if (room < 1)
+        return peak;
+
+    double savedLeft[keep], savedRight[keep];
+    std::copy_n(left.data(), keep, savedLeft);
+    std::copy_n(right.data(), keep, savedRight);
+
+    for (int done = 0; done < keep;)
+    {
+        const int frames = std::min(room, keep - done);
+        std::fill_n(leftInput(), frames, 0.0);
+        std::fill_n(rightInput(), frames, 0.0);
+        peak = scan(frames, peak, nullptr);
+        done += frames;
+    }
+
+    std::copy_n(savedLeft, keep, left.data());
+    std::copy_n(savedRight, keep, right.data());
+    return peak;
+}
 } // namespace velmora::analyzer

@@ -33,6 +33,11 @@ public:
     // interpolated value of either channel.
     double process(int frames, double peak) noexcept;
 
+    // The input has ended: returns the larger of `peak` and the interpolated points that still wait
+    // for later samples, as a player reconstructs them when silence follows the last sample. The
+    // input history is left as it was, so a later call continues where the last one ended.
+    double flush(double peak) noexcept;
+
     // The same, frame by frame: framePeaks[i] receives the highest absolute value of the four
     // phases of both channels at frame i (NaN results are passed over, as a running peak does).
     void interpolate(int frames, double* framePeaks) noexcept;

@@ -52,16 +52,31 @@ install(FILES "${man_gz}" DESTINATION share/man/man1 COMPONENT system EXCLUDE_FR
 install(FILES README.md packaging/copyright "${changelog_gz}" DESTINATION "${VELMORA_DOC_DIR}"
   COMPONENT system EXCLUDE_FROM_ALL)
 
+# The Python package as a second binary package: the module links everything it needs statically,
+# so it stands on its own beside Debian's python3 and numpy.
+set(VELMORA_PYTHON_PACKAGE_NAME python3-sondrel)
+install(FILES packaging/copyright "${changelog_gz}" DESTINATION "share/doc/${VELMORA_PYTHON_PACKAGE_NAME}"
+  COMPONENT python EXCLUDE_FROM_ALL)
+if(TARGET sondrel_python)
+  add_dependencies(velmora_package_files sondrel_python)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME "${VELMORA_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Velmora")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};system;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
+# One .deb per component: "system" is velmora-sondrel, "python" is python3-sondrel.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL system python)
+set(CPACK_DEBIAN_SYSTEM_PACKAGE_NAME "${VELMORA_PACKAGE_NAME}")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME "${VELMORA_PYTHON_PACKAGE_NAME}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-set(CPACK_DEBIAN_FILE_NAME "${VELMORA_PACKAGE_NAME}_${PROJECT_VERSION}_${VELMORA_DEB_ARCH}.deb")
+set(CPACK_DEBIAN_SYSTEM_FILE_NAME "${VELMORA_PACKAGE_NAME}_${PROJECT_VERSION}_${VELMORA_DEB_ARCH}.deb")
+set(CPACK_DEBIAN_PYTHON_FILE_NAME "${VELMORA_PYTHON_PACKAGE_NAME}_${PROJECT_VERSION}_${VELMORA_DEB_ARCH}.deb")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${VELMORA_DEB_ARCH}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora <packages@velmora.audio>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.audio")
@@ -71,8 +86,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # JUCE opens the X11 libraries for the plug-in's window at run time, out of dpkg-shlibdeps' sight.
 # Any host with a window of its own has them; the analyzer and a headless host do not need them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stereo analysis plug-in (VST3, LV2) for mixing and mastering
+set(CPACK_DEBIAN_SYSTEM_PACKAGE_RECOMMENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
+# Built for Debian 12's python3 (3.11); numpy is needed at run time only.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.11), python3 (<< 3.12), python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "loudness, true peak and spectrum measurement for Python
+The Python module sondrel measures audio with the Velmora Sondrel engine:
+integrated, short-term and momentary loudness (LUFS), loudness range, true
+and sample peak, clipped frames, crest factor, mono loss, spectral tilt and
+band shares. It meters numpy arrays as a stream or whole, reads WAV, AIFF,
+FLAC and Ogg Vorbis files in blocks, and gives loudness over time and the
+gain that normalises material to a target.")
+set(CPACK_DEBIAN_SYSTEM_DESCRIPTION "stereo analysis plug-in (VST3, LV2) for mixing and mastering
 Velmora Sondrel sits on a track or bus, passes the audio through untouched
 and measures it: integrated and short-term loudness (LUFS), true peak,
 sample peak, clipped frames, crest factor, mono loss, spectral tilt and the

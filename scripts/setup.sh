@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
-  lilv-utils liblilv-dev lintian man-db)
+  lilv-utils liblilv-dev lintian man-db
+  python3 python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -37,5 +37,15 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir "$asan" --output-on-failure -j2
 
+# The Python package, imported from the build tree, with Debian's interpreter (another python3 may
+# come first on the PATH). pytest's status 5 means it found no tests: a run that checked nothing.
+status=0
+PYTHONPATH="$build/python" SONDREL_ANALYZE="$build/tools/sondrel-analyze" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/tests/python" || status=$?
+if [ "$status" -eq 5 ]; then
+  echo "test.sh: pytest collected no tests in tests/python" >&2
+fi
+[ "$status" -eq 0 ] || exit "$status"
+
 # Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2

@@ -24,13 +24,14 @@ struct Gated
     double lufs = -100.0;
 };
 
-// Two-stage gating as defined: two plain passes over the whole history.
+// Two-stage gating as defined: two plain passes over the whole history. A block whose energy is not
+// finite is no measurement; it is left out rather than allowed to disable the gate for good.
 double relativeGate(const std::vector<double>& history)
 {
     double sum = 0.0;
     long count = 0;
     for (const double z : history)
-        if (lufs(z) > -70.0)
+        if (std::isfinite(z) && lufs(z) > -70.0)
         {
             sum += z;
             ++count;
@@ -49,7 +50,7 @@ Gated twoPass(const std::vector<double>& history)
     for (const double z : history)
     {
         const double level = lufs(z);
-        if (level > -70.0 && level > gate)
+        if (std::isfinite(z) && level > -70.0 && level > gate)
         {
             sum += z;
             ++count;
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           h[i] = i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
                                       return h;
                                   }},
-                      HistoryCase{"AnInfiniteBlockPassesNothingRelative",
+                      HistoryCase{"AnInfiniteBlockIsLeftOut",
                                   []
                                   {
                                       auto h = programme(1000, 10);
@@ -320,6 +321,43 @@ TEST(GatedLoudness, ResetAndPrepareStartAFreshHistory)
     EXPECT_FALSE(core->readout().integratedValid);
     probe.appendHistory(meanSquareFor(-18.0));
     EXPECT_NEAR(core->readout().integratedLufs, lufs(meanSquareFor(-18.0)), 1e-9);
+}
+
+namespace velmora::analyzer
+{
+struct GatingHistoryProbe
+{
+    static std::uint32_t& generation(GatingHistory& h) { return h.generation; }
+};
+} // namespace velmora::analyzer
+
+// A clear leaves the bins as they are and starts a new generation; each bin forgets its totals on
+// its first use after. When the generation counter wraps, bins last written 2^32 - 1 clears ago would
+// look current again, so that one clear empties them all for real.
+TEST(GatedLoudness, ClearsForgetEveryBinAlsoWhenTheGenerationWraps)
+{
+    using velmora::analyzer::GatingHistoryProbe;
+    GatingHistory history;
+    history.prepare();
+    const auto wide = uniformLevels(3000, -69.0, 25.0, 41);
+    const auto narrow = uniformLevels(2000, -30.0, -20.0, 42);
+
+    for (const bool wraps : {false, true})
+    {
+        GatingHistoryProbe::generation(history) = 1;
+        for (const double z : wide)
+            history.append(z);
+        if (wraps)
+            GatingHistoryProbe::generation(history) = std::numeric_limits<std::uint32_t>::max();
+        history.clear();
+
+        double lufs = 0.0;
+        EXPECT_FALSE(history.gatedLoudness(lufs));
+        for (const double z : narrow)
+            history.append(z);
+        ASSERT_TRUE(history.gatedLoudness(lufs));
+        EXPECT_NEAR(lufs, twoPass(narrow).lufs, 1e-9) << (wraps ? "after the wrap" : "after a clear");
+    }
 }
 
 // Gating blocks appended by the sample path itself, from programme-like audio.

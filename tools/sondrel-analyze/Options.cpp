@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +26,8 @@ const char* usageText()
 {
     return "usage: sondrel-analyze [--json] [--profile studio|reel] [--block N] [--mode source|result]\n"
            "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check]\n"
-           "                       [--jobs N] [--help] [--version] [FILE ...]\n"
-           "Without FILE, a built-in 30-second demo signal is analysed.\n";
+           "                       [--mono single|dual] [--jobs N] [--help] [--version] [FILE ...]\n"
+           "Without FILE, a built-in 30-second demo signal is analysed; FILE - reads standard input.\n";
 }
 
 const char* helpText()
@@ -43,11 +44,13 @@ const char* helpText()
         "  --plot PATH.png|DIR/   picture of loudness over time for each file\n"
         "  --check                verify loudness against the profile's target and true peak\n"
         "                         against its ceiling; exit status 3 when a file fails\n"
+        "  --mono single|dual     a mono file's loudness counted once, as BS.1770 weights one\n"
+        "                         channel (default), or twice as dual mono, as the plug-in reads it\n"
         "  --jobs N               files analysed at once (default: one per core)\n"
         "  --help, --version      print this text or the version and exit\n"
         "\n"
         "Exit status: 0 all files analysed (and passed --check), 1 a file could not be analysed\n"
-        "or was cut short, 2 usage error, 3 a file failed --check.\n";
+        "or was cut short, or output was lost, 2 usage error, 3 a file failed --check.\n";
     return text.c_str();
 }
 
@@ -128,6 +131,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             options.resultMode = value == "result";
         }
+        else if (arg == "--mono" && hasValue)
+        {
+            const std::string value = argv[++i];
+            if (value != "single" && value != "dual")
+            {
+                error = "--mono takes single or dual, not '" + value + "'";
+                return false;
+            }
+            options.monoDual = value == "dual";
+        }
         else if (arg == "--snapshot" && hasValue)
         {
             options.snapshot = argv[++i];
@@ -138,7 +151,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
         }
         else if (arg == "--profile" || arg == "--block" || arg == "--mode" || arg == "--snapshot" ||
-                 arg == "--plot" || arg == "--jobs")
+                 arg == "--plot" || arg == "--jobs" || arg == "--mono")
         {
             error = arg + " needs a value";
             return false;
@@ -148,6 +161,12 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             error = "unknown option '" + arg + "'";
             return false;
         }
+    }
+    // Standard input can be read only once.
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1)
+    {
+        error = "- (standard input) may be given only once";
+        return false;
     }
     return true;
 }

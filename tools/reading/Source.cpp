@@ -1,5 +1,8 @@
 #include "Source.h"
 
+#include "RawInput.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace sondrel
@@ -161,23 +164,9 @@ private:
 
 std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-    if (!file.exists())
-    {
-        reason = "no such file";
+    auto stream = openRawInput(path, reason);
+    if (stream == nullptr)
         return nullptr;
-    }
-    if (file.isDirectory())
-    {
-        reason = "is a directory, not an audio file";
-        return nullptr;
-    }
-    auto stream = file.createInputStream();
-    if (stream == nullptr || stream->failedToOpen())
-    {
-        reason = "cannot be opened for reading";
-        return nullptr;
-    }
 
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
@@ -205,6 +194,11 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
         reason = "reports a negative length";
         return nullptr;
     }
+
+    // JUCE keeps only the low 32 bits of a FLAC file's frame count: a file of more than 2^32
+    // frames would be measured in part and pass as whole. The count from its own header is used.
+    if (reader->getFormatName() == juce::FlacAudioFormat().getFormatName())
+        reader->lengthInSamples = std::max(reader->lengthInSamples, flacStreamInfoFrames(*watch));
 
     // FLAC's decoder asks for more data only to decode frames it still owes; Ogg Vorbis takes its
     // length from the last page that is there, so a cut file is simply shorter.
