@@ -67,6 +67,7 @@ void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockS
         core.prepare(sampleRate);
         core.setSingleChannelLoudness(singleChannelLoudness && getMainBusNumInputChannels() == 1);
         syncedProfile = -1;
+        ++engineChanges;
     }
 
     // At least one second of audio, in the precision the host will deliver. The host does not
@@ -103,6 +104,7 @@ void VelmoraSondrelProcessor::reset()
     if (coreLock.tryEnter())
     {
         core.reset();
+        ++engineChanges;
         // Audio kept back from before the host's reset belongs to the past it just cleared. The
         // request is stored before the lock is released: a block that takes the lock in between
         // must find it, or it would measure that past into the fresh engine.
@@ -167,6 +169,7 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
             defer(left, right, n);
         else
             core.process(left, right, n);
+        ++engineChanges;
     }
     else
     {
@@ -198,6 +201,7 @@ void VelmoraSondrelProcessor::finishInput()
     measureDeferred<float>(std::numeric_limits<int>::max());
     measureDeferred<double>(std::numeric_limits<int>::max());
     core.finish();
+    ++engineChanges;
 }
 
 template <typename Sample>
@@ -323,7 +327,12 @@ Readout VelmoraSondrelProcessor::readout()
 {
     const juce::SpinLock::ScopedLockType lock(coreLock);
     syncProfile();
-    return core.readout();
+    if (lastReadoutAt != engineChanges)
+    {
+        lastReadout = core.readout();
+        lastReadoutAt = engineChanges;
+    }
+    return lastReadout;
 }
 
 Profile VelmoraSondrelProcessor::activeProfile()
@@ -346,6 +355,7 @@ void VelmoraSondrelProcessor::syncProfile()
         {
             core.profile = velmora::analyzer::profileStudio();
             syncedProfile = 0;
+            ++engineChanges;
         }
         return;
     }
@@ -356,6 +366,7 @@ void VelmoraSondrelProcessor::syncProfile()
 
     core.profile = index == 1 ? velmora::analyzer::profileReel() : velmora::analyzer::profileStudio();
     syncedProfile = index;
+    ++engineChanges;
 }
 
 void VelmoraSondrelProcessor::parameterValueChanged(int, float newValue)

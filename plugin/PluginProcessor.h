@@ -118,6 +118,13 @@ private:
     std::atomic<bool> resetRequested{false};
     velmora::analyzer::AnalyzerCore core;
     juce::SpinLock coreLock;
+
+    // Counts every change of the engine's state (audio measured, reset, prepared, profile
+    // switched); coreLock guards it. A window left open over a still engine then gets the last
+    // readout again instead of a new computation, whose cost grows with the loudness history.
+    juce::uint64 engineChanges = 1;
+    juce::uint64 lastReadoutAt = 0; // message thread, under coreLock
+    velmora::analyzer::Readout lastReadout{};
     std::atomic<float>* modeValue = nullptr;
     std::atomic<float>* profileValue = nullptr;
     int syncedProfile = -1;
