@@ -46,7 +46,8 @@ target_compile_options(velmora_juce_formats PRIVATE -fno-sanitize=shift-base,non
 target_link_libraries(velmora_juce_formats PUBLIC PkgConfig::VELMORA_CODECS ${CMAKE_DL_LIBS} pthread rt)
 
 # Our reading code, compiled again against that library.
-add_library(sondrel_reading_fuzz STATIC tools/reading/Source.cpp tools/reading/FrontDoor.cpp)
+add_library(sondrel_reading_fuzz STATIC tools/reading/Source.cpp tools/reading/FrontDoor.cpp
+  tools/reading/RawInput.cpp tools/reading/Blocks.cpp)
 target_include_directories(sondrel_reading_fuzz PUBLIC tools/reading)
 target_link_libraries(sondrel_reading_fuzz PUBLIC velmora_juce_formats PRIVATE velmora_warnings)
 
