@@ -1,4 +1,5 @@
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -9,37 +10,36 @@ namespace velmora::analyzer
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+// No converter produces a sample beyond +-1e6 (+120 dBFS); such a value is a damaged word, like NaN
+// or infinity, and one of them squared and filtered would overflow the running sums (1e200) or the
+// filter state (DBL_MAX) and spoil every later readout. All of them are measured as silence on
+// their channel and counted.
+constexpr double sampleLimit = 1.0e6;
 
-template <typename Sample> inline double sanitise(Sample s) noexcept
-{
-    const auto x = static_cast<double>(s);
-    return std::isfinite(x) ? x : 0.0;
-}
-
-// Sanitised left and right, and their mid, for a chunk of frames.
+// Sanitised left and right, and their mid, for a chunk of frames; returns the frames in which
+// either channel had to be replaced.
 template <typename Sample>
-inline void sanitiseFramesT(const Sample* left, const Sample* right, double* l, double* r, double* mid,
-                            int frames) noexcept
+int sanitiseFrames(const Sample* left, const Sample* right, double* l, double* r, double* mid,
+                   int frames) noexcept
 {
-    for (int i = 0; i < frames; ++i)
-    {
-        l[i] = sanitise(left[i]);
-        r[i] = sanitise(right[i]);
-        mid[i] = (l[i] + r[i]) * 0.5;
-    }
-}
-
-VELMORA_VECTOR_CLONES void sanitiseFrames(const float* left, const float* right, double* l, double* r,
-                                          double* mid, int frames) noexcept
-{
-    sanitiseFramesT(left, right, l, r, mid, frames);
-}
-
-VELMORA_VECTOR_CLONES void sanitiseFrames(const double* left, const double* right, double* l, double* r,
-                                          double* mid, int frames) noexcept
-{
-    sanitiseFramesT(left, right, l, r, mid, frames);
+    return runVectorised(
+        [&]() VELMORA_LOOP_BODY
+        {
+            int replaced = 0;
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto a = static_cast<double>(left[i]);
+                const auto b = static_cast<double>(right[i]);
+                // False for NaN and both infinities as well.
+                const bool keepA = std::abs(a) <= sampleLimit;
+                const bool keepB = std::abs(b) <= sampleLimit;
+                l[i] = keepA ? a : 0.0;
+                r[i] = keepB ? b : 0.0;
+                mid[i] = (l[i] + r[i]) * 0.5;
+                replaced += keepA && keepB ? 0 : 1;
+            }
+            return replaced;
+        });
 }
 } // namespace
 
@@ -68,7 +68,7 @@ void AnalyzerCore::prepare(double newSampleRate)
     // Symmetric Hann: both end points are 0.
     window.resize(fftSize);
     for (size_t n = 0; n < window.size(); ++n)
-        window[n] = 0.5 - 0.5 * std::cos(2.0 * pi * double(n) / double(fftSize - 1));
+        window[n] = 0.5 - 0.5 * cosOfTurns(static_cast<std::int64_t>(n), fftSize - 1);
 
     for (auto* ring : {&ringK, &ringMono, &ringPeak, &ringRaw, &ringTruePeak})
         ring->assign(ringSize, 0.0);
@@ -96,11 +96,18 @@ void AnalyzerCore::reset() noexcept
 
     truePeakMax = samplePeakMax = 0.0;
     clipCount = 0;
+    nonFiniteFrames = 0;
 
     std::fill(specBuffer.begin(), specBuffer.end(), 0.0);
     specFill = 0;
     std::fill(specSum.begin(), specSum.end(), 0.0);
     specFrames = 0;
+}
+
+void AnalyzerCore::setMeasures(Measures newMeasures) noexcept
+{
+    enabled = newMeasures;
+    reset();
 }
 
 template <typename Sample>
@@ -121,9 +128,16 @@ void AnalyzerCore::processT(const Sample* left, const Sample* right, int numSamp
 
         if (specFill == fftSize)
         {
-            accumulateSpectrum();
-            std::copy(specBuffer.begin() + fftHop, specBuffer.end(), specBuffer.begin());
-            specFill = fftHop;
+            if (enabled.spectrum)
+            {
+                accumulateSpectrum();
+                std::copy(specBuffer.begin() + fftHop, specBuffer.end(), specBuffer.begin());
+                specFill = fftHop;
+            }
+            else
+            {
+                specFill = 0; // the buffer only carries the mid signal to measureFrames()
+            }
         }
 
         if (blockFill == blockSamples)
@@ -139,14 +153,14 @@ void AnalyzerCore::measureChunk(const Sample* left, const Sample* right, int fra
     double* r = truePeak.rightInput();
     double* mid = specBuffer.data() + specFill;
 
-    sanitiseFrames(left, right, l, r, mid, frames);
+    nonFiniteFrames += sanitiseFrames(left, right, l, r, mid, frames);
 
     measureFrames(l, r, mid, frames);
 
     // The interpolated points lie between the samples, never on them, and can miss a sample that
     // is itself the crest (a quarter-rate sine sampled on its crests reads 0.17 dB low). The samples
     // are points of the signal too, so the block's true peak is never below its sample peak.
-    const double interpolated = truePeak.process(frames, blockTruePeak);
+    const double interpolated = enabled.truePeak ? truePeak.process(frames, blockTruePeak) : blockTruePeak;
     blockTruePeak = blockPeak > interpolated ? blockPeak : interpolated;
 
     specFill += frames;
@@ -163,19 +177,42 @@ void AnalyzerCore::process(const double* left, const double* right, int numSampl
     processT(left, right, numSamples);
 }
 
+void AnalyzerCore::finish() noexcept
+{
+    if (ringK.empty())
+        return;
+    blockTruePeak = truePeak.flush(blockTruePeak);
+}
+
+AnalyzerCore::EdgeBlocks AnalyzerCore::edgeBlocks() const noexcept
+{
+    EdgeBlocks edges;
+    edges.count = blockCount;
+    const int n = std::min(blockCount, 3);
+    for (int i = 0; i < n; ++i)
+    {
+        edges.first[static_cast<size_t>(i)] = firstBlocksK[static_cast<size_t>(i)];
+        edges.last[static_cast<size_t>(i)] =
+            ringK[static_cast<size_t>((ringPos - n + i + ringSize) % ringSize)];
+    }
+    return edges;
+}
+
 void AnalyzerCore::pushHop() noexcept
 {
     const double r = 1.0 / blockSamples;
     const auto slot = static_cast<size_t>(ringPos);
 
-    ringK[slot] = blockSumK * r;
-    ringMono[slot] = blockSumMono * r;
+    ringK[slot] = blockSumK * r * loudnessWeight;
+    ringMono[slot] = blockSumMono * r * loudnessWeight;
     ringPeak[slot] = blockPeak;
     ringRaw[slot] = blockSumRaw * r;
     ringTruePeak[slot] = blockTruePeak;
 
     ringPos = (ringPos + 1) % ringSize;
     const int previous = blockCount++;
+    if (previous < 3)
+        firstBlocksK[static_cast<size_t>(previous)] = ringK[slot];
 
     if (blockTruePeak > truePeakMax)
         truePeakMax = blockTruePeak;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::analyzer
 {
@@ -37,12 +38,13 @@ void GatingHistory::prepare()
     fine.assign(fineBins, {});
     mid.assign(midBins, {});
     coarse.assign(coarseBins, {});
-    lowestUsedBin = fineBins; // all bins are fresh
-    highestUsedBin = -1;
+    generation = 1; // every bin is at generation 0: stale
 
     clear();
 }
 
+// A host may reset on the audio thread, after a day of wide-ranging levels: emptying the bins
+// in use could take 2 MB of writes there. A new generation empties them all at once instead.
 void GatingHistory::clear() noexcept
 {
     oldest = count = 0;
@@ -50,18 +52,34 @@ void GatingHistory::clear() noexcept
     passedSum = 0.0;
     passedCount = 0;
 
-    // Loudness stays within a few tens of LU in practice; only the bins that were used need clearing.
-    if (lowestUsedBin <= highestUsedBin && !fine.empty())
+    // After 2^32 - 1 clears the generation would come round to bins written long ago; only then,
+    // once, are they all emptied for real.
+    if (++generation == 0)
     {
-        const auto from = static_cast<std::ptrdiff_t>(lowestUsedBin);
-        const auto to = static_cast<std::ptrdiff_t>(highestUsedBin) + 1;
-        std::fill(fine.begin() + from, fine.begin() + to, FineBin{});
-        std::fill(mid.begin() + from / finePerMid, mid.begin() + (to - 1) / finePerMid + 1, WideBin{});
-        std::fill(coarse.begin() + from / binsPerLu, coarse.begin() + (to - 1) / binsPerLu + 1, WideBin{});
+        std::fill(fine.begin(), fine.end(), FineBin{});
+        std::fill(mid.begin(), mid.end(), WideBin{});
+        std::fill(coarse.begin(), coarse.end(), WideBin{});
+        generation = 1;
     }
+}
 
-    lowestUsedBin = fineBins;
-    highestUsedBin = -1;
+template <typename Bin> Bin& GatingHistory::current(std::vector<Bin>& bins, std::size_t index) noexcept
+{
+    auto& bin = bins[index];
+    if (bin.generation != generation)
+    {
+        bin = Bin{};
+        bin.generation = generation;
+    }
+    return bin;
+}
+
+template <typename Bin>
+const Bin& GatingHistory::view(const std::vector<Bin>& bins, std::size_t index) const noexcept
+{
+    static const Bin empty{};
+    const auto& bin = bins[index];
+    return bin.generation == generation ? bin : empty;
 }
 
 double GatingHistory::keptMeanSquare(std::size_t index) const noexcept
@@ -77,7 +95,7 @@ void GatingHistory::forget(std::int32_t slot) noexcept
         return;
 
     // Bins link their kept blocks oldest first, so the oldest of all is the first of its bin.
-    auto& bin = fine[static_cast<std::size_t>(fineBinOf(block.lufs))];
+    auto& bin = current(fine, static_cast<std::size_t>(fineBinOf(block.lufs)));
     bin.firstKept = block.nextInBin;
     if (bin.firstKept < 0)
         bin.lastKept = -1;
@@ -85,7 +103,9 @@ void GatingHistory::forget(std::int32_t slot) noexcept
 
 void GatingHistory::append(double meanSquare) noexcept
 {
-    if (kept.empty())
+    // A block energy that is not a finite, non-negative number would poison the absolute-gated
+    // sum, and with it every later gate: it is left out.
+    if (kept.empty() || !(meanSquare >= 0.0 && meanSquare <= std::numeric_limits<double>::max()))
         return;
 
     if (count == keptBlocks)
@@ -108,7 +128,7 @@ void GatingHistory::append(double meanSquare) noexcept
     ++passedCount;
 
     const int index = fineBinOf(lufs);
-    auto& bin = fine[static_cast<std::size_t>(index)];
+    auto& bin = current(fine, static_cast<std::size_t>(index));
     bin.sum += meanSquare;
     ++bin.count;
     if (bin.lastKept >= 0)
@@ -117,15 +137,27 @@ void GatingHistory::append(double meanSquare) noexcept
         bin.firstKept = slot;
     bin.lastKept = slot;
 
-    for (auto* wide : {&mid[static_cast<std::size_t>(index / finePerMid)],
-                       &coarse[static_cast<std::size_t>(index / binsPerLu)]})
+    for (auto* wide : {&current(mid, static_cast<std::size_t>(index / finePerMid)),
+                       &current(coarse, static_cast<std::size_t>(index / binsPerLu))})
     {
         wide->sum.add(meanSquare);
         ++wide->count;
     }
+}
 
-    lowestUsedBin = std::min(lowestUsedBin, index);
-    highestUsedBin = std::max(highestUsedBin, index);
+std::vector<GatingHistory::BinTotal> GatingHistory::binTotals() const
+{
+    std::vector<BinTotal> totals;
+    // Empty stretches of level are skipped a mid bin at a time.
+    for (int m = 0; m < midBins; ++m)
+    {
+        if (view(mid, static_cast<std::size_t>(m)).count == 0)
+            continue;
+        for (int b = m * finePerMid; b < (m + 1) * finePerMid; ++b)
+            if (const auto& bin = view(fine, static_cast<std::size_t>(b)); bin.count > 0)
+                totals.push_back({b, bin.count, bin.sum});
+    }
+    return totals;
 }
 
 bool GatingHistory::gatedLoudness(double& lufs) const noexcept
@@ -149,20 +181,21 @@ bool GatingHistory::gatedLoudness(double& lufs) const noexcept
         blocks += double(bin.count);
     };
     for (auto c = static_cast<std::size_t>(gateCoarse + 1); c < coarse.size(); ++c)
-        addWide(coarse[c]);
+        addWide(view(coarse, c));
     for (auto m = static_cast<std::size_t>(gateMid + 1);
          m < static_cast<std::size_t>((gateCoarse + 1) * midPerCoarse); ++m)
-        addWide(mid[m]);
+        addWide(view(mid, m));
     for (auto f = static_cast<std::size_t>(gateBin + 1);
          f < static_cast<std::size_t>((gateMid + 1) * finePerMid); ++f)
     {
-        sum.add(fine[f].sum);
-        blocks += double(fine[f].count);
+        const auto& bin = view(fine, f);
+        sum.add(bin.sum);
+        blocks += double(bin.count);
     }
 
     // The gate's own bin: each kept block is compared with the gate. Summed in arrival order, as
     // the bin's total was, so that with no older blocks the difference below is exactly zero.
-    const auto& bin = fine[static_cast<std::size_t>(gateBin)];
+    const auto& bin = view(fine, static_cast<std::size_t>(gateBin));
     double keptSum = 0.0;
     std::uint32_t keptInBin = 0;
     for (auto i = bin.firstKept; i >= 0;)

@@ -33,9 +33,11 @@ public:
 
     // Allocates everything the history will ever use and empties it.
     void prepare();
-    // Empties the history without releasing memory.
+    // Empties the history without releasing memory, at the same small cost whatever it held: the
+    // bins are not touched, they are only marked stale (see generation).
     void clear() noexcept;
-    // Stores one gating block. Never allocates; does nothing before prepare().
+    // Stores one gating block. Never allocates; does nothing before prepare() and with an energy
+    // that is negative or not finite.
     void append(double meanSquare) noexcept;
 
     // Blocks appended since the last clear, including those no longer kept one by one.
@@ -49,7 +51,20 @@ public:
     // Writes the gated loudness and returns true, or returns false when no block passes both gates.
     bool gatedLoudness(double& lufs) const noexcept;
 
+    // The blocks above the absolute gate by fine level bin, lowest bin first, bins in use only:
+    // enough to gate several histories as one programme (the tracks of an album), in space that
+    // grows with the range of levels rather than with the length. Allocates.
+    struct BinTotal
+    {
+        int bin; // level from absoluteGateLufs + bin / binsPerLu up to the next bin
+        std::int64_t count;
+        double sum; // of the blocks' mean squares
+    };
+    std::vector<BinTotal> binTotals() const;
+
 private:
+    friend struct GatingHistoryProbe;
+
     static constexpr int coarseBins = 96; // -70 to +26 LUFS; louder blocks share the top bin
     static constexpr int midPerCoarse = 32;
     static constexpr int finePerMid = binsPerLu / midPerCoarse;
@@ -66,10 +81,13 @@ private:
         double total() const noexcept { return value + compensation; }
     };
 
+    // Every bin carries the generation it was last written in; one from an earlier generation is
+    // empty, and is emptied for real on its first write.
     struct WideBin
     {
         Sum sum;
         std::int64_t count = 0;
+        std::uint32_t generation = 0;
     };
 
     // All blocks ever filed here (a count of 2^32 would take 13 years at one level), plus the
@@ -79,6 +97,7 @@ private:
         double sum = 0.0;
         std::uint32_t count = 0;
         std::int32_t firstKept = -1, lastKept = -1;
+        std::uint32_t generation = 0;
     };
 
     struct KeptBlock
@@ -91,13 +110,19 @@ private:
     static int fineBinOf(double lufs) noexcept;
     void forget(std::int32_t slot) noexcept;
 
+    // A bin for writing, emptied first when it is stale.
+    template <typename Bin> Bin& current(std::vector<Bin>& bins, std::size_t index) noexcept;
+    // A bin for reading: stale ones read as empty.
+    template <typename Bin> const Bin& view(const std::vector<Bin>& bins, std::size_t index) const noexcept;
+
     std::vector<KeptBlock> kept; // a ring of keptBlocks slots
     std::int32_t oldest = 0, count = 0;
     std::int64_t appended = 0;
 
     std::vector<FineBin> fine;
     std::vector<WideBin> mid, coarse;
-    int lowestUsedBin = fineBins, highestUsedBin = -1;
+    // Bins written before the last clear() are stale. Never 0, the generation of unused bins.
+    std::uint32_t generation = 1;
 
     double passedSum = 0.0; // absolute-gated blocks, summed in arrival order
     std::int64_t passedCount = 0;

@@ -1,5 +1,6 @@
 #include "analyzer/AnalyzerCore.h"
 #include "analyzer/SimdLanes.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -8,11 +9,11 @@
 
 namespace velmora::analyzer
 {
-void AnalyzerCore::KLane::design(double sampleRate) noexcept
+void AnalyzerCore::KLane::design(double rate) noexcept
 {
     // High shelf of about +4 dB above 1681.97 Hz (the numerator of K is pi times that frequency).
     {
-        const double k = std::tan(5284.078578647624 / sampleRate);
+        const double k = tanOfQuotient(5284.078578647624, rate);
         const double vh = 1.5848647011308556;
         const double vb = 1.2587209302325617;
         const double q = 0.7071752369554196;
@@ -28,7 +29,7 @@ void AnalyzerCore::KLane::design(double sampleRate) noexcept
     // High-pass at about 38.135 Hz. The numerator is normalised too, so the gain at half the
     // sample rate is exactly 1.
     {
-        const double k = std::tan(119.8061151453059 / sampleRate);
+        const double k = tanOfQuotient(119.8061151453059, rate);
         const double q = 0.5003270373238773;
         const double a0 = 1.0 + k / q + k * k;
 
@@ -65,13 +66,14 @@ struct SectionLanes
     {
     }
 
-    // The very operations of KLane::Section::process, in the same order, on every lane.
-    Lanes process(Lanes x) noexcept
+    // The very operations of KLane::Section::process, in the same order, on every lane; the input
+    // is replaced by the output.
+    VELMORA_INLINE_IN_CLONES void process(Lanes& x) noexcept
     {
         const Lanes y = b0 * x + s1;
         s1 = s2 + b1 * x - a1 * y;
         s2 = b2 * x - a2 * y;
-        return y;
+        x = y;
     }
 
     void storeState(AnalyzerCore::KLane::Section& l, AnalyzerCore::KLane::Section& r,
@@ -89,38 +91,44 @@ struct SectionLanes
 
 // The three lanes share one vector, so the six filter recursions of a frame cost two vector
 // recursions; their results are bit for bit those of KLane::process.
-VELMORA_VECTOR_CLONES void AnalyzerCore::measureFrames(const double* left, const double* right,
-                                                       const double* mid, int frames) noexcept
+void AnalyzerCore::measureFrames(const double* left, const double* right, const double* mid,
+                                 int frames) noexcept
 {
-    SectionLanes shelf(laneLeft.shelf, laneRight.shelf, laneMid.shelf);
-    SectionLanes highPass(laneLeft.highPass, laneRight.highPass, laneMid.highPass);
-    double sumK = blockSumK, sumMono = blockSumMono, sumRaw = blockSumRaw, peak = blockPeak;
-    std::int64_t clips = clipCount;
+    runVectorised(
+        [&]() VELMORA_LOOP_BODY
+        {
+            SectionLanes shelf(laneLeft.shelf, laneRight.shelf, laneMid.shelf);
+            SectionLanes highPass(laneLeft.highPass, laneRight.highPass, laneMid.highPass);
+            double sumK = blockSumK, sumMono = blockSumMono, sumRaw = blockSumRaw, peak = blockPeak;
+            std::int64_t clips = clipCount;
 
-    for (int i = 0; i < frames; ++i)
-    {
-        const double l = left[i], r = right[i];
-        const Lanes k = highPass.process(shelf.process(Lanes{l, r, mid[i], 0.0}));
-        const double kL = k[0], kR = k[1], kM = k[2];
+            for (int i = 0; i < frames; ++i)
+            {
+                const double l = left[i], r = right[i];
+                Lanes k{l, r, mid[i], 0.0};
+                shelf.process(k);
+                highPass.process(k);
+                const double kL = k[0], kR = k[1], kM = k[2];
 
-        sumK += kL * kL + kR * kR;
-        sumMono += 2.0 * kM * kM; // mid played on both channels
+                sumK += kL * kL + kR * kR;
+                sumMono += 2.0 * kM * kM; // mid played on both channels
 
-        const double p = std::max(std::abs(l), std::abs(r));
-        if (p > peak)
-            peak = p;
-        if (p >= 1.0)
-            ++clips; // once per frame, however many channels clip
+                const double p = std::max(std::abs(l), std::abs(r));
+                if (p > peak)
+                    peak = p;
+                if (p >= 1.0)
+                    ++clips; // once per frame, however many channels clip
 
-        sumRaw += 0.5 * (l * l + r * r);
-    }
+                sumRaw += 0.5 * (l * l + r * r);
+            }
 
-    shelf.storeState(laneLeft.shelf, laneRight.shelf, laneMid.shelf);
-    highPass.storeState(laneLeft.highPass, laneRight.highPass, laneMid.highPass);
-    blockSumK = sumK;
-    blockSumMono = sumMono;
-    blockSumRaw = sumRaw;
-    blockPeak = peak;
-    clipCount = clips;
+            shelf.storeState(laneLeft.shelf, laneRight.shelf, laneMid.shelf);
+            highPass.storeState(laneLeft.highPass, laneRight.highPass, laneMid.highPass);
+            blockSumK = sumK;
+            blockSumMono = sumMono;
+            blockSumRaw = sumRaw;
+            blockPeak = peak;
+            clipCount = clips;
+        });
 }
 } // namespace velmora::analyzer

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include "analyzer/Logarithm.h"
 
 namespace velmora::analyzer
 {
@@ -9,6 +9,6 @@ namespace velmora::analyzer
 // level computed when a block is stored equals the one a later pass would compute.
 inline double lufsOf(double meanSquare) noexcept
 {
-    return -0.691 + 10.0 * std::log10(meanSquare + 1e-30);
+    return -0.691 + 10.0 * portableLog10(meanSquare + 1e-30);
 }
 } // namespace velmora::analyzer

@@ -1,5 +1,6 @@
 #include "analyzer/RadixTwoFft.h"
 #include "analyzer/SimdLanes.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 
 namespace velmora::analyzer
 {
-namespace
-{
-constexpr double pi = 3.14159265358979323846;
-}
-
 void RadixTwoFft::prepare(int size)
 {
     const auto n = static_cast<size_t>(size);
@@ -32,9 +28,8 @@ void RadixTwoFft::prepare(int size)
     for (int length = 2; length <= size; length <<= 1)
     {
         const int half = length / 2;
-        const double angle = -2.0 * pi / length;
-        const double stepRe = std::cos(angle);
-        const double stepIm = std::sin(angle);
+        const double stepRe = cosOfTurns(1, length);
+        const double stepIm = sinOfTurns(-1, length);
         double wRe = 1.0, wIm = 0.0;
 
         for (int j = 0; j < half; ++j)
@@ -52,7 +47,8 @@ namespace
 {
 // One radix-2 butterfly, exactly as the textbook transform computes it: t = w v, u + t, u - t.
 template <typename Value>
-inline void butterfly(Value& uRe, Value& uIm, Value& vRe, Value& vIm, Value wRe, Value wIm) noexcept
+VELMORA_INLINE_IN_CLONES void butterfly(Value& uRe, Value& uIm, Value& vRe, Value& vIm, const Value& wRe,
+                                        const Value& wIm) noexcept
 {
     const Value tRe = wRe * vRe - wIm * vIm;
     const Value tIm = wRe * vIm + wIm * vRe;
@@ -68,92 +64,128 @@ inline void butterfly(Value& uRe, Value& uIm, Value& vRe, Value& vIm, Value wRe,
 // and (j + L, j + 3L/2), stage 2L then pairs (j, j + L) and (j + L/2, j + 3L/2): the same
 // operations on the same values as two separate sweeps, with half the memory traffic. Four
 // neighbouring j share one vector (L/2 is a multiple of 4).
-VELMORA_VECTOR_CLONES void stagePairLanes(double* real, double* imag, int from, int to, int length,
-                                          const double* twiddleReal, const double* twiddleImag) noexcept
+void stagePairLanes(double* real, double* imag, int from, int to, int length, const double* twiddleReal,
+                    const double* twiddleImag) noexcept
 {
-    const int quarter = length / 2;
-    const double* wRe1 = twiddleReal + quarter - 1;
-    const double* wIm1 = twiddleImag + quarter - 1;
-    const double* wRe2 = twiddleReal + length - 1;
-    const double* wIm2 = twiddleImag + length - 1;
-    const double* wRe3 = wRe2 + quarter;
-    const double* wIm3 = wIm2 + quarter;
-
-    for (int g = from; g < to; g += 2 * length)
-    {
-        double* aRe = real + g;
-        double* aIm = imag + g;
-        double* bRe = aRe + quarter;
-        double* bIm = aIm + quarter;
-        double* cRe = aRe + length;
-        double* cIm = aIm + length;
-        double* dRe = cRe + quarter;
-        double* dIm = cIm + quarter;
-
-        for (int j = 0; j < quarter; j += 4)
+    runVectorised(
+        [&]() VELMORA_LOOP_BODY
         {
-            Lanes ar = loadLanes(aRe + j), ai = loadLanes(aIm + j);
-            Lanes br = loadLanes(bRe + j), bi = loadLanes(bIm + j);
-            Lanes cr = loadLanes(cRe + j), ci = loadLanes(cIm + j);
-            Lanes dr = loadLanes(dRe + j), di = loadLanes(dIm + j);
-            const Lanes w1r = loadLanes(wRe1 + j), w1i = loadLanes(wIm1 + j);
+            const int quarter = length / 2;
+            const double* wRe1 = twiddleReal + quarter - 1;
+            const double* wIm1 = twiddleImag + quarter - 1;
+            const double* wRe2 = twiddleReal + length - 1;
+            const double* wIm2 = twiddleImag + length - 1;
+            const double* wRe3 = wRe2 + quarter;
+            const double* wIm3 = wIm2 + quarter;
 
-            butterfly(ar, ai, br, bi, w1r, w1i);
-            butterfly(cr, ci, dr, di, w1r, w1i);
-            butterfly(ar, ai, cr, ci, loadLanes(wRe2 + j), loadLanes(wIm2 + j));
-            butterfly(br, bi, dr, di, loadLanes(wRe3 + j), loadLanes(wIm3 + j));
+            for (int g = from; g < to; g += 2 * length)
+            {
+                double* aRe = real + g;
+                double* aIm = imag + g;
+                double* bRe = aRe + quarter;
+                double* bIm = aIm + quarter;
+                double* cRe = aRe + length;
+                double* cIm = aIm + length;
+                double* dRe = cRe + quarter;
+                double* dIm = cIm + quarter;
 
-            storeLanes(aRe + j, ar);
-            storeLanes(aIm + j, ai);
-            storeLanes(bRe + j, br);
-            storeLanes(bIm + j, bi);
-            storeLanes(cRe + j, cr);
-            storeLanes(cIm + j, ci);
-            storeLanes(dRe + j, dr);
-            storeLanes(dIm + j, di);
-        }
-    }
+                for (int j = 0; j < quarter; j += 4)
+                {
+                    Lanes ar, ai, br, bi, cr, ci, dr, di, w1r, w1i, w2r, w2i, w3r, w3i;
+                    loadLanes(ar, aRe + j);
+                    loadLanes(ai, aIm + j);
+                    loadLanes(br, bRe + j);
+                    loadLanes(bi, bIm + j);
+                    loadLanes(cr, cRe + j);
+                    loadLanes(ci, cIm + j);
+                    loadLanes(dr, dRe + j);
+                    loadLanes(di, dIm + j);
+                    loadLanes(w1r, wRe1 + j);
+                    loadLanes(w1i, wIm1 + j);
+                    loadLanes(w2r, wRe2 + j);
+                    loadLanes(w2i, wIm2 + j);
+                    loadLanes(w3r, wRe3 + j);
+                    loadLanes(w3i, wIm3 + j);
+
+                    butterfly(ar, ai, br, bi, w1r, w1i);
+                    butterfly(cr, ci, dr, di, w1r, w1i);
+                    butterfly(ar, ai, cr, ci, w2r, w2i);
+                    butterfly(br, bi, dr, di, w3r, w3i);
+
+                    storeLanes(aRe + j, ar);
+                    storeLanes(aIm + j, ai);
+                    storeLanes(bRe + j, br);
+                    storeLanes(bIm + j, bi);
+                    storeLanes(cRe + j, cr);
+                    storeLanes(cIm + j, ci);
+                    storeLanes(dRe + j, dr);
+                    storeLanes(dIm + j, di);
+                }
+            }
+        });
 }
 
 // sums[k] += re^2 + im^2 of bin k, positive infinity for a bin with an infinite part.
-inline double binPower(double re, double im) noexcept
+VELMORA_INLINE_IN_CLONES double binPower(double re, double im) noexcept
 {
     return std::isinf(re) || std::isinf(im) ? std::numeric_limits<double>::infinity() : re * re + im * im;
 }
 
-VELMORA_VECTOR_CLONES void addPowers(const double* re, const double* im, double* sums, int bins) noexcept
+void addPowers(const double* re, const double* im, double* sums, int bins) noexcept
 {
-    int k = 0;
-    for (; k + 4 <= bins; k += 4)
-        storeLanes(sums + k, loadLanes(sums + k) + powerLanes(loadLanes(re + k), loadLanes(im + k)));
-    for (; k < bins; ++k)
-        sums[k] += binPower(re[k], im[k]);
+    runVectorised(
+        [&]() VELMORA_LOOP_BODY
+        {
+            int k = 0;
+            for (; k + 4 <= bins; k += 4)
+            {
+                Lanes sum, binRe, binIm;
+                loadLanes(sum, sums + k);
+                loadLanes(binRe, re + k);
+                loadLanes(binIm, im + k);
+                addPowerLanes(sum, binRe, binIm);
+                storeLanes(sums + k, sum);
+            }
+            for (; k < bins; ++k)
+                sums[k] += binPower(re[k], im[k]);
+        });
 }
 
 // The last stage (one group of length n), adding the powers of bins 0 ... n/2 to sums[] instead of
 // storing the transform: bin j < n/2 is u + w v of butterfly j, bin n/2 is u - w v of butterfly 0.
-VELMORA_VECTOR_CLONES void lastStagePowers(const double* real, const double* imag, int n, const double* wRe,
-                                           const double* wIm, double* sums) noexcept
+void lastStagePowers(const double* real, const double* imag, int n, const double* wRe, const double* wIm,
+                     double* sums) noexcept
 {
-    const int half = n / 2;
-    int j = 0;
-    for (; j + 4 <= half; j += 4)
-    {
-        Lanes uRe = loadLanes(real + j), uIm = loadLanes(imag + j);
-        Lanes vRe = loadLanes(real + half + j), vIm = loadLanes(imag + half + j);
-        butterfly(uRe, uIm, vRe, vIm, loadLanes(wRe + j), loadLanes(wIm + j));
-        storeLanes(sums + j, loadLanes(sums + j) + powerLanes(uRe, uIm));
-    }
-    for (; j < half; ++j)
-    {
-        double uRe = real[j], uIm = imag[j], vRe = real[half + j], vIm = imag[half + j];
-        butterfly(uRe, uIm, vRe, vIm, wRe[j], wIm[j]);
-        sums[j] += binPower(uRe, uIm);
-    }
+    runVectorised(
+        [&]() VELMORA_LOOP_BODY
+        {
+            const int half = n / 2;
+            int j = 0;
+            for (; j + 4 <= half; j += 4)
+            {
+                Lanes uRe, uIm, vRe, vIm, twiddleRe, twiddleIm, sum;
+                loadLanes(uRe, real + j);
+                loadLanes(uIm, imag + j);
+                loadLanes(vRe, real + half + j);
+                loadLanes(vIm, imag + half + j);
+                loadLanes(twiddleRe, wRe + j);
+                loadLanes(twiddleIm, wIm + j);
+                butterfly(uRe, uIm, vRe, vIm, twiddleRe, twiddleIm);
+                loadLanes(sum, sums + j);
+                addPowerLanes(sum, uRe, uIm);
+                storeLanes(sums + j, sum);
+            }
+            for (; j < half; ++j)
+            {
+                double uRe = real[j], uIm = imag[j], vRe = real[half + j], vIm = imag[half + j];
+                butterfly(uRe, uIm, vRe, vIm, wRe[j], wIm[j]);
+                sums[j] += binPower(uRe, uIm);
+            }
 
-    double uRe = real[0], uIm = imag[0], vRe = real[half], vIm = imag[half];
-    butterfly(uRe, uIm, vRe, vIm, wRe[0], wIm[0]);
-    sums[half] += binPower(vRe, vIm);
+            double uRe = real[0], uIm = imag[0], vRe = real[half], vIm = imag[half];
+            butterfly(uRe, uIm, vRe, vIm, wRe[0], wIm[0]);
+            sums[half] += binPower(vRe, vIm);
+        });
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <type_traits>
 
 namespace velmora::analyzer
@@ -17,6 +18,9 @@ struct Readout
     double truePeakShortDbtp = -100.0;
     double samplePeakMaxDbfs = -600.0;
     int clipCount = 0;
+    // Frames in which a channel was not a number, infinite or beyond +-1e6 (no converter produces
+    // that; it is a damaged word, not audio). They are measured as silence on that channel.
+    std::int64_t nonFiniteFrames = 0;
     double crestDb = 0.0;
     double tiltDb = 0.0;
     std::array<double, 6> bandShares{}; // 20-60, 60-150, 150-400, 400-2k, 2k-6k, 6k-16k Hz

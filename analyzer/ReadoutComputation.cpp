@@ -1,3 +1,4 @@
+#include "analyzer/Logarithm.h"
 #include "analyzer/AnalyzerCore.h"
 #include "analyzer/Loudness.h"
 #include "analyzer/Verdicts.h"
@@ -13,12 +14,12 @@ namespace
 // The 1e-30 keeps digital silence finite: -600 dB peaks.
 double peakDb(double linear) noexcept
 {
-    return 20.0 * std::log10(linear + 1e-30);
+    return 20.0 * portableLog10(linear + 1e-30);
 }
 
 double powerDb(double power) noexcept
 {
-    return 10.0 * std::log10(power + 1e-30);
+    return 10.0 * portableLog10(power + 1e-30);
 }
 } // namespace
 
@@ -54,9 +55,12 @@ Readout AnalyzerCore::readout() const noexcept
     if (history.gatedLoudness(r.integratedLufs))
         r.integratedValid = true;
 
-    r.truePeakMaxDbtp = peakDb(truePeakMax);
-    r.samplePeakMaxDbfs = peakDb(samplePeakMax);
+    // The block in progress counts as well: a peak in the last part of a file, or one a moment ago,
+    // must not wait for its 100 ms block to close.
+    r.truePeakMaxDbtp = peakDb(std::max(truePeakMax, blockTruePeak));
+    r.samplePeakMaxDbfs = peakDb(std::max(samplePeakMax, blockPeak));
     r.clipCount = static_cast<int>(std::min<std::int64_t>(clipCount, INT_MAX));
+    r.nonFiniteFrames = nonFiniteFrames;
 
     // Long-term spectrum, once two frames carried signal.
     if (specFrames >= 2 && specSum.size() == static_cast<size_t>(spectrumBins))

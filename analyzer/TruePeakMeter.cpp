@@ -1,5 +1,6 @@
 #include "analyzer/TruePeakMeter.h"
 #include "analyzer/SimdLanes.h"
+#include "analyzer/Trigonometry.h"
 #include "analyzer/VectorClones.h"
 
 #include <algorithm>
@@ -19,9 +20,10 @@ void TruePeakMeter::prepare(int maxFrames)
     double prototype[prototypeLength];
     for (int i = 0; i < prototypeLength; ++i)
     {
+        // t = (i - 47.5) / 4 = (4i - 190) / 16 input samples; never 0, and sin(pi t) is a turn of t / 2.
         const double t = (i - 47.5) * 0.25;
-        const double sinc = std::abs(t) < 1e-12 ? 1.0 : std::sin(pi * t) / (pi * t);
-        const double w = 0.5 - 0.5 * std::cos(2.0 * pi * i / (prototypeLength - 1));
+        const double sinc = sinOfTurns(4 * i - 190, 32) / (pi * t);
+        const double w = 0.5 - 0.5 * cosOfTurns(i, prototypeLength - 1);
         prototype[i] = w * sinc;
     }
 
@@ -42,7 +44,7 @@ void TruePeakMeter::prepare(int maxFrames)
         }
     }
 
-    wide = wideVectorsPay();
+    vectorLevel(); // chosen now, while preparing
 
     // A batch may read up to batch - 1 samples past the newest one.
     const auto length = static_cast<size_t>(taps - 1 + std::max(maxFrames, 1) + batch - 1);
@@ -71,7 +73,7 @@ VELMORA_INLINE_IN_CLONES double TruePeakMeter::scanWith(int frames, double peak,
     constexpr auto widthSlots = static_cast<std::size_t>(width);
     const double* leftEnd = left.data() + taps - 1;
     const double* rightEnd = right.data() + taps - 1;
-    V best = splatLanes<V>(0.0);
+    V best{};
 
     for (int base = 0; base < frames; base += batch)
     {
@@ -88,16 +90,18 @@ VELMORA_INLINE_IN_CLONES double TruePeakMeter::scanWith(int frames, double peak,
                 V pairSum[vectorSlots], pairDifference[vectorSlots];
                 for (int v = 0; v < vectors; ++v)
                 {
-                    const V a = loadLanes<V>(x + width * v - j);
-                    const V b = loadLanes<V>(x + width * v - (taps - 1) + j);
+                    V a, b;
+                    loadLanes(a, x + width * v - j);
+                    loadLanes(b, x + width * v - (taps - 1) + j);
                     pairSum[v] = a + b;
                     pairDifference[v] = a - b;
                 }
 
                 for (int pair = 0; pair < mirrorPairs; ++pair)
                 {
-                    const V sumTap = loadLanes<V>(sumTaps[pair][j]);
-                    const V differenceTap = loadLanes<V>(differenceTaps[pair][j]);
+                    V sumTap, differenceTap;
+                    loadLanes(sumTap, sumTaps[pair][j]);
+                    loadLanes(differenceTap, differenceTaps[pair][j]);
                     for (int v = 0; v < vectors; ++v)
                     {
                         const V s = sumTap * pairSum[v];
@@ -120,17 +124,23 @@ VELMORA_INLINE_IN_CLONES double TruePeakMeter::scanWith(int frames, double peak,
         {
             // The larger of the two channels per phase (std::max), then the running peak over the
             // phases; v > m ? v : m passes over NaN, as a comparison with a running peak does.
-            V highest = splatLanes<V>(0.0);
+            V highest{};
             for (int k = 0; k < phases; ++k)
-                highest = greaterOf(maxLanes(absLanes(y[0][v][k]), absLanes(y[1][v][k])), highest);
+            {
+                V level = y[0][v][k], other = y[1][v][k];
+                absLanes(level);
+                absLanes(other);
+                maxLanes(level, other);
+                keepGreater(highest, level);
+            }
 
             // Frames past the last one were computed from stale samples and are dropped.
             const int first = base + width * v;
             const int count = frames - first;
             if (count < width)
-                highest = firstLanes(highest, count);
+                keepFirstLanes(highest, count);
 
-            best = greaterOf(highest, best);
+            keepGreater(best, highest);
             if (framePeaks != nullptr && count > 0)
             {
                 double out[widthSlots];
@@ -145,21 +155,15 @@ VELMORA_INLINE_IN_CLONES double TruePeakMeter::scanWith(int frames, double peak,
     return peak;
 }
 
-// Each width is a function of its own: compiled side by side in one body, the wide loop lost a
-// sixth of its speed.
-VELMORA_VECTOR_CLONES double TruePeakMeter::scanWide(int frames, double peak, double* framePeaks) noexcept
-{
-    return scanWith<WideLanes>(frames, peak, framePeaks);
-}
-
-VELMORA_VECTOR_CLONES double TruePeakMeter::scanNarrow(int frames, double peak, double* framePeaks) noexcept
-{
-    return scanWith<Lanes>(frames, peak, framePeaks);
-}
-
 double TruePeakMeter::scan(int frames, double peak, double* framePeaks) noexcept
 {
-    peak = wide ? scanWide(frames, peak, framePeaks) : scanNarrow(frames, peak, framePeaks);
+    // Each width is a loop of its own: compiled side by side in one body, the wide loop lost a sixth
+    // of its speed.
+    if (vectorLevel() == VectorLevel::avx512)
+        peak =
+            runVectorised([&]() VELMORA_LOOP_BODY { return scanWith<WideLanes>(frames, peak, framePeaks); });
+    else
+        peak = runVectorised([&]() VELMORA_LOOP_BODY { return scanWith<Lanes>(frames, peak, framePeaks); });
 
     const auto keep = static_cast<std::ptrdiff_t>(taps - 1);
     std::copy(left.begin() + frames, left.begin() + frames + keep, left.begin());
@@ -175,5 +179,32 @@ void TruePeakMeter::interpolate(int frames, double* framePeaks) noexcept
 double TruePeakMeter::process(int frames, double peak) noexcept
 {
     return scan(frames, peak, nullptr);
+}
+
+// Every point whose window holds one of the last taps - 1 samples waits for later input; that many
+// silent frames complete them all. Called with less room than that (maxFrames), it runs in steps.
+double TruePeakMeter::flush(double peak) noexcept
+{
+    constexpr int keep = taps - 1;
+    const int room = static_cast<int>(left.size()) - keep - (batch - 1);
+    if (room < 1)
+        return peak;
+
+    double savedLeft[keep], savedRight[keep];
+    std::copy_n(left.data(), keep, savedLeft);
+    std::copy_n(right.data(), keep, savedRight);
+
+    for (int done = 0; done < keep;)
+    {
+        const int frames = std::min(room, keep - done);
+        std::fill_n(leftInput(), frames, 0.0);
+        std::fill_n(rightInput(), frames, 0.0);
+        peak = scan(frames, peak, nullptr);
+        done += frames;
+    }
+
+    std::copy_n(savedLeft, keep, left.data());
+    std::copy_n(savedRight, keep, right.data());
+    return peak;
 }
 } // namespace velmora::analyzer

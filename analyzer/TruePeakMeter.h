@@ -33,6 +33,11 @@ public:
     // interpolated value of either channel.
     double process(int frames, double peak) noexcept;
 
+    // The input has ended: returns the larger of `peak` and the interpolated points that still wait
+    // for later samples, as a player reconstructs them when silence follows the last sample. The
+    // input history is left as it was, so a later call continues where the last one ended.
+    double flush(double peak) noexcept;
+
     // The same, frame by frame: framePeaks[i] receives the highest absolute value of the four
     // phases of both channels at frame i (NaN results are passed over, as a running peak does).
     void interpolate(int frames, double* framePeaks) noexcept;
@@ -47,14 +52,11 @@ private:
     double scan(int frames, double peak, double* framePeaks) noexcept;
     // The same with vectors of V, without moving the history.
     template <typename V> double scanWith(int frames, double peak, double* framePeaks) noexcept;
-    double scanWide(int frames, double peak, double* framePeaks) noexcept;
-    double scanNarrow(int frames, double peak, double* framePeaks) noexcept;
 
     // Per pair of mirrored phases (0 and 3, 1 and 2), half the sum and half the difference of the
     // taps j and 23 - j of the lower phase, each repeated once per frame of a batch.
     double sumTaps[mirrorPairs][folded][batch] = {};
     double differenceTaps[mirrorPairs][folded][batch] = {};
     std::vector<double> left, right;
-    bool wide = false; // eight doubles per vector (see wideVectorsPay())
 };
 } // namespace velmora::analyzer

@@ -199,4 +199,19 @@ void EditorUnchangedSecond(benchmark::State& state)
     runSeconds(state, w, false);
 }
 BENCHMARK(EditorUnchangedSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A window opened on a track with no audio and left alone: four seconds of ticks after opening,
+// then the figure of one idle second. The goal is nothing painted and almost no time spent.
+void EditorIdleSecond(benchmark::State& state)
+{
+    OpenWindow w;
+    w.paintAll();
+    for (int i = 0; i < 4 * ticksPerSecond; ++i)
+    {
+        w.tick();
+        w.paintInvalidated();
+    }
+    runSeconds(state, w, false);
+}
+BENCHMARK(EditorIdleSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace

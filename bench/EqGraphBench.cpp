@@ -1,7 +1,7 @@
 // The EQ graph's work on the message thread, which it repeats 30 times a second: one full paint,
 // one response design, and one spectrum analysis of a tick's worth of new samples.
 #include <velmora_ui/velmora_ui.h>
-#include "../tests/common/TreeOnlyProcessor.h"
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +81,7 @@ struct Rig
     }
 
     bool juceRunning = (ensureJuceGui(), true);
-    TreeOnlyProcessor owner;
+    velmora::TreeOnlyProcessor owner;
     int available = 0;
     float state = 0.0f;
     juce::Random random{1};

@@ -1,7 +1,7 @@
 // Paint costs of the kit's knob and needle meter, rendered in software into an image as JUCE does
 // for a window on Linux. The needle meter's face is cached: a warm paint draws the cached image and
 // the needle, a rebuild draws the whole face again.
-#include "../tests/common/TreeOnlyProcessor.h"
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 #include "KitBenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -72,7 +72,8 @@ void NeedlePaintAfterResize(benchmark::State& state)
 void KnobPaint(benchmark::State& state)
 {
     ensureJuce();
-    TreeOnlyProcessor processor("Bench", {std::make_unique<juce::AudioParameterFloat>(
+    velmora::TreeOnlyProcessor processor("Bench",
+                                         {std::make_unique<juce::AudioParameterFloat>(
                                              juce::ParameterID{"gain", 1}, "Gain",
                                              juce::NormalisableRange<float>(-24.0f, 24.0f, 0.1f), 6.0f)});
     VelmoraKnob knob(processor.apvts, "gain", "Gain",

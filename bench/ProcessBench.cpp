@@ -1,6 +1,7 @@
 #include "BenchSignal.h"
 
 #include "analyzer/AnalyzerCore.h"
+#include "analyzer/VectorClones.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
@@ -8,6 +9,7 @@
 #include <memory>
 
 using velmora::analyzer::AnalyzerCore;
+using velmora::analyzer::VectorLevel;
 using namespace velmora::bench;
 
 namespace
@@ -37,6 +39,22 @@ void AnalyzerCoreProcess(benchmark::State& state)
     reportFrames(state);
 }
 BENCHMARK(AnalyzerCoreProcess);
+
+// The same with each vector version of the hot loops forced, to tell whether a wider one pays.
+void AnalyzerCoreProcessAt(benchmark::State& state, VectorLevel level)
+{
+    const VectorLevel before = velmora::analyzer::vectorLevel();
+    if (!velmora::analyzer::forceVectorLevel(level))
+    {
+        state.SkipWithError("the processor lacks this instruction set");
+        return;
+    }
+    AnalyzerCoreProcess(state);
+    velmora::analyzer::forceVectorLevel(before);
+}
+BENCHMARK_CAPTURE(AnalyzerCoreProcessAt, sse2, VectorLevel::baseline);
+BENCHMARK_CAPTURE(AnalyzerCoreProcessAt, avx2, VectorLevel::avx2);
+BENCHMARK_CAPTURE(AnalyzerCoreProcessAt, avx512, VectorLevel::avx512);
 
 // The reference: libebur128 measuring integrated and short-term loudness, sample peak and true peak
 // of the same input, interleaved as it expects.

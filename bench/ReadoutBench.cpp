@@ -1,4 +1,5 @@
 #include "BenchSignal.h"
+#include "EngineProbe.h"
 
 #include "analyzer/AnalyzerCore.h"
 
@@ -6,17 +7,6 @@
 
 #include <memory>
 #include <random>
-
-namespace velmora::analyzer
-{
-// Fills the loudness history quickly, through the same append step the engine uses per block.
-struct AnalyzerCoreProbe
-{
-    AnalyzerCore& core;
-    void appendGatingBlock(double meanSquare) { core.history.append(meanSquare); }
-    double historyBlocks() const { return double(core.history.size()); }
-};
-} // namespace velmora::analyzer
 
 using velmora::analyzer::AnalyzerCore;
 using velmora::analyzer::AnalyzerCoreProbe;

@@ -1,4 +1,4 @@
-#include "PluginEditor.h"
+#include "BandShareRow.h"
 
 #include <cmath>
 
@@ -31,7 +31,7 @@ int levelPixels(double share, int barHeight)
 }
 } // namespace
 
-VelmoraSondrelEditor::BandShareRow::Geometry VelmoraSondrelEditor::BandShareRow::barGeometry() const
+BandShareRow::Geometry BandShareRow::barGeometry() const
 {
     Geometry geometry;
     geometry.slot = getWidth() / numBands;
@@ -42,14 +42,14 @@ VelmoraSondrelEditor::BandShareRow::Geometry VelmoraSondrelEditor::BandShareRow:
     return geometry;
 }
 
-VelmoraSondrelEditor::BandShareRow::BandShareRow()
+BandShareRow::BandShareRow()
 {
     setInterceptsMouseClicks(true, false);
 }
 
-VelmoraSondrelEditor::BandShareRow::~BandShareRow() = default;
+BandShareRow::~BandShareRow() = default;
 
-void VelmoraSondrelEditor::BandShareRow::setShares(const double* values)
+void BandShareRow::setShares(const double* values)
 {
     if (values == nullptr)
         return;
@@ -77,13 +77,13 @@ void VelmoraSondrelEditor::BandShareRow::setShares(const double* values)
         repaint(changed);
 }
 
-juce::Rectangle<int> VelmoraSondrelEditor::BandShareRow::barArea(int index) const
+juce::Rectangle<int> BandShareRow::barArea(int index) const
 {
     const int slot = getWidth() / numBands;
     return {index * slot, 0, slot, getHeight()};
 }
 
-void VelmoraSondrelEditor::BandShareRow::mouseMove(const juce::MouseEvent& event)
+void BandShareRow::mouseMove(const juce::MouseEvent& event)
 {
     const int slot = juce::jmax(getWidth() / numBands, 1);
     const int index = juce::jlimit(0, numBands - 1, event.getEventRelativeTo(this).getPosition().x / slot);
@@ -98,14 +98,14 @@ void VelmoraSondrelEditor::BandShareRow::mouseMove(const juce::MouseEvent& event
     repaint();
 }
 
-void VelmoraSondrelEditor::BandShareRow::mouseExit(const juce::MouseEvent&)
+void BandShareRow::mouseExit(const juce::MouseEvent&)
 {
     hovered = -1;
     staticLayer.invalidate();
     repaint();
 }
 
-void VelmoraSondrelEditor::BandShareRow::paint(juce::Graphics& g)
+void BandShareRow::paint(juce::Graphics& g)
 {
     const auto geometry = barGeometry();
 

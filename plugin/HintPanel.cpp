@@ -1,4 +1,4 @@
-#include "PluginEditor.h"
+#include "HintPanel.h"
 
 #include "policy/Verification.h"
 
@@ -84,15 +84,15 @@ const char* colourWord(velmora::policy::ColourCharacter c)
 }
 } // namespace
 
-VelmoraSondrelEditor::HintPanel::HintPanel()
+HintPanel::HintPanel()
     : headingFont(theme::monoTracked(9.0f, true, 0.12f))
     , valueFont(theme::mono(10.0f, false))
 {
 }
 
-VelmoraSondrelEditor::HintPanel::~HintPanel() = default;
+HintPanel::~HintPanel() = default;
 
-void VelmoraSondrelEditor::HintPanel::setRow(int index, const char* text, bool alert, bool heading)
+void HintPanel::setRow(int index, const char* text, bool alert, bool heading)
 {
     if (index < 0)
         return;
@@ -126,7 +126,7 @@ void VelmoraSondrelEditor::HintPanel::setRow(int index, const char* text, bool a
     repaint(before.getUnion(rowTextFor(slot).getInkArea()));
 }
 
-void VelmoraSondrelEditor::HintPanel::trimTo(int count)
+void HintPanel::trimTo(int count)
 {
     const auto keep = static_cast<size_t>(juce::jmax(0, count));
     if (keep < rows.size())
@@ -138,7 +138,7 @@ void VelmoraSondrelEditor::HintPanel::trimTo(int count)
     }
 }
 
-juce::String VelmoraSondrelEditor::HintPanel::text() const
+juce::String HintPanel::text() const
 {
     auto result = title;
     for (const auto& row : rows)
@@ -146,7 +146,7 @@ juce::String VelmoraSondrelEditor::HintPanel::text() const
     return result;
 }
 
-void VelmoraSondrelEditor::HintPanel::setCollapsed(bool shouldBeCollapsed)
+void HintPanel::setCollapsed(bool shouldBeCollapsed)
 {
     if (collapsed == shouldBeCollapsed)
         return;
@@ -154,7 +154,7 @@ void VelmoraSondrelEditor::HintPanel::setCollapsed(bool shouldBeCollapsed)
     repaint();
 }
 
-void VelmoraSondrelEditor::HintPanel::setTitle(const char* newTitle)
+void HintPanel::setTitle(const char* newTitle)
 {
     if (title == newTitle)
         return;
@@ -163,7 +163,7 @@ void VelmoraSondrelEditor::HintPanel::setTitle(const char* newTitle)
 }
 
 // The separators below are a middle dot (UTF-8 C2 B7) with a space on each side.
-void VelmoraSondrelEditor::HintPanel::showChain(const ChainSettings& s)
+void HintPanel::showChain(const ChainSettings& s)
 {
     setTitle("CHAIN HINT");
 
@@ -200,7 +200,7 @@ void VelmoraSondrelEditor::HintPanel::showChain(const ChainSettings& s)
     trimTo(11);
 }
 
-void VelmoraSondrelEditor::HintPanel::showVerification(const Readout& r, const Profile& p)
+void HintPanel::showVerification(const Readout& r, const Profile& p)
 {
     setTitle("VERIFY");
 
@@ -227,7 +227,7 @@ void VelmoraSondrelEditor::HintPanel::showVerification(const Readout& r, const P
     trimTo(8);
 }
 
-void VelmoraSondrelEditor::HintPanel::mouseDown(const juce::MouseEvent& event)
+void HintPanel::mouseDown(const juce::MouseEvent& event)
 {
     // Only the title strip toggles; the rows below take no clicks.
     if (event.getEventRelativeTo(this).getPosition().y <= titleHeight - 1)
@@ -237,7 +237,7 @@ void VelmoraSondrelEditor::HintPanel::mouseDown(const juce::MouseEvent& event)
     }
 }
 
-juce::Rectangle<int> VelmoraSondrelEditor::HintPanel::rowArea(size_t index) const
+juce::Rectangle<int> HintPanel::rowArea(size_t index) const
 {
     // Rows run top down below the title strip, 15 px each or what is left.
     const int height = getHeight();
@@ -249,7 +249,7 @@ juce::Rectangle<int> VelmoraSondrelEditor::HintPanel::rowArea(size_t index) cons
     return {0, y, getWidth(), juce::jmin(rowHeight, height - y)};
 }
 
-velmora::CachedText& VelmoraSondrelEditor::HintPanel::rowTextFor(size_t index)
+velmora::CachedText& HintPanel::rowTextFor(size_t index)
 {
     if (rowTexts.size() < rows.size())
         rowTexts.resize(rows.size());
@@ -267,7 +267,7 @@ velmora::CachedText& VelmoraSondrelEditor::HintPanel::rowTextFor(size_t index)
     return text;
 }
 
-void VelmoraSondrelEditor::HintPanel::paint(juce::Graphics& g)
+void HintPanel::paint(juce::Graphics& g)
 {
     const int width = getWidth();
     const int height = getHeight();

@@ -2,7 +2,9 @@
 #include "PluginEditor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 using velmora::analyzer::Profile;
 using velmora::analyzer::Readout;
@@ -63,7 +65,9 @@ void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockS
     {
         const juce::SpinLock::ScopedLockType lock(coreLock);
         core.prepare(sampleRate);
+        core.setSingleChannelLoudness(singleChannelLoudness && getMainBusNumInputChannels() == 1);
         syncedProfile = -1;
+        ++engineChanges;
     }
 
     // At least one second of audio, in the precision the host will deliver. The host does not
@@ -79,9 +83,13 @@ void VelmoraSondrelProcessor::prepareToPlay(double sampleRate, int maximumBlockS
     const bool doubles = getProcessingPrecision() == doublePrecision;
     deferredFloat.samples.setSize(2, doubles ? 0 : capacity);
     deferredDouble.samples.setSize(2, doubles ? capacity : 0);
-    deferredFloat.fill = 0;
-    deferredDouble.fill = 0;
+    clearDeferred();
     resetPending = false;
+    // After a hold, each callback measures its own length plus 10 ms of the kept audio (or its own
+    // length again, if longer, so large blocks catch up too): a second kept at 48 kHz is caught up
+    // within 100 callbacks (133 ms of 64-frame ones), and no callback does more than twice its
+    // usual work, or its own plus 10 ms.
+    catchUpFrames = juce::jlimit(1, maxDeferralFrames, static_cast<int>(std::ceil(rate / 100.0)));
 
     setLatencySamples(0);
 }
@@ -96,9 +104,14 @@ void VelmoraSondrelProcessor::reset()
     if (coreLock.tryEnter())
     {
         core.reset();
-        coreLock.exit();
-        // Audio kept back from before the host's reset belongs to the past it just cleared.
+        ++engineChanges;
+        // Audio kept back from before the host's reset belongs to the past it just cleared. The
+        // request is stored before the lock is released: a block that takes the lock in between
+        // must find it, or it would measure that past into the fresh engine.
         discardDeferred.store(true, std::memory_order_release);
+        coreLock.exit();
+        if (afterResetReleasedEngine != nullptr)
+            afterResetReleasedEngine(*this);
     }
     else
     {
@@ -134,14 +147,10 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
     // A reset request drops whatever was kept before it was seen.
     const bool locked = coreLock.tryEnter();
     if (discardDeferred.exchange(false, std::memory_order_acq_rel))
-    {
-        deferredFloat.fill = 0;
-        deferredDouble.fill = 0;
-    }
+        clearDeferred();
     if (resetRequested.exchange(false, std::memory_order_acq_rel))
     {
-        deferredFloat.fill = 0;
-        deferredDouble.fill = 0;
+        clearDeferred();
         resetPending = true;
     }
 
@@ -152,13 +161,19 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
             core.reset();
             resetPending = false;
         }
-        flushDeferred<float>();
-        flushDeferred<double>();
-        core.process(left, right, n);
+        const int budget = n > INT_MAX / 2 ? INT_MAX : n + juce::jmax(catchUpFrames, n);
+        measureDeferred<float>(budget);
+        measureDeferred<double>(budget);
+        // While kept audio is left, this block queues behind it: measured in order, later.
+        if (deferral<Sample>().fill > 0)
+            defer(left, right, n);
+        else
+            core.process(left, right, n);
+        ++engineChanges;
     }
     else
     {
-        defer(left, right, n);
+        deferredFrames.fetch_add(defer(left, right, n), std::memory_order_relaxed);
     }
 
     if (!stereoIn && channels > 1)
@@ -168,29 +183,68 @@ template <typename Sample> void VelmoraSondrelProcessor::processBlockT(juce::Aud
         coreLock.exit();
 }
 
+void VelmoraSondrelProcessor::finishInput()
+{
+    const juce::SpinLock::ScopedLockType lock(coreLock);
+    if (discardDeferred.exchange(false, std::memory_order_acq_rel))
+        clearDeferred();
+    if (resetRequested.exchange(false, std::memory_order_acq_rel))
+    {
+        clearDeferred();
+        resetPending = true;
+    }
+    if (resetPending)
+    {
+        core.reset();
+        resetPending = false;
+    }
+    measureDeferred<float>(std::numeric_limits<int>::max());
+    measureDeferred<double>(std::numeric_limits<int>::max());
+    core.finish();
+    ++engineChanges;
+}
+
 template <typename Sample>
-void VelmoraSondrelProcessor::defer(const Sample* left, const Sample* right, int n) noexcept
+int VelmoraSondrelProcessor::defer(const Sample* left, const Sample* right, int n) noexcept
 {
     auto& d = deferral<Sample>();
-    const int room = d.samples.getNumSamples() - d.fill;
-    const int kept = juce::jmin(room, n);
-    if (kept > 0)
+    const int capacity = d.samples.getNumSamples();
+    const int kept = juce::jmin(capacity - d.fill, n);
+    for (int done = 0; done < kept;)
     {
-        d.samples.copyFrom(0, d.fill, left, kept);
-        d.samples.copyFrom(1, d.fill, right, kept);
-        d.fill += kept;
-        deferredFrames.fetch_add(kept, std::memory_order_relaxed);
+        // The free part of the ring, up to its end at most.
+        const int end = (d.start + d.fill) % capacity;
+        const int frames = juce::jmin(kept - done, capacity - end);
+        d.samples.copyFrom(0, end, left + done, frames);
+        d.samples.copyFrom(1, end, right + done, frames);
+        d.fill += frames;
+        done += frames;
     }
     if (kept < n)
         droppedFrames.fetch_add(n - kept, std::memory_order_relaxed);
+    return kept;
 }
 
-template <typename Sample> void VelmoraSondrelProcessor::flushDeferred() noexcept
+template <typename Sample> void VelmoraSondrelProcessor::measureDeferred(int frames) noexcept
 {
     auto& d = deferral<Sample>();
-    if (d.fill > 0)
-        core.process(d.samples.getReadPointer(0), d.samples.getReadPointer(1), d.fill);
-    d.fill = 0;
+    const int capacity = d.samples.getNumSamples();
+    while (frames > 0 && d.fill > 0)
+    {
+        const int count = juce::jmin(frames, d.fill, capacity - d.start);
+        core.process(d.samples.getReadPointer(0, d.start), d.samples.getReadPointer(1, d.start), count);
+        d.start = (d.start + count) % capacity;
+        d.fill -= count;
+        frames -= count;
+    }
+    if (d.fill == 0)
+        d.start = 0;
+}
+
+void VelmoraSondrelProcessor::clearDeferred() noexcept
+{
+    deferredFloat.clear();
+    deferredDouble.clear();
 }
 
 template void VelmoraSondrelProcessor::processBlockT<float>(juce::AudioBuffer<float>&);
@@ -273,7 +327,12 @@ Readout VelmoraSondrelProcessor::readout()
 {
     const juce::SpinLock::ScopedLockType lock(coreLock);
     syncProfile();
-    return core.readout();
+    if (lastReadoutAt != engineChanges)
+    {
+        lastReadout = core.readout();
+        lastReadoutAt = engineChanges;
+    }
+    return lastReadout;
 }
 
 Profile VelmoraSondrelProcessor::activeProfile()
@@ -296,6 +355,7 @@ void VelmoraSondrelProcessor::syncProfile()
         {
             core.profile = velmora::analyzer::profileStudio();
             syncedProfile = 0;
+            ++engineChanges;
         }
         return;
     }
@@ -306,6 +366,7 @@ void VelmoraSondrelProcessor::syncProfile()
 
     core.profile = index == 1 ? velmora::analyzer::profileReel() : velmora::analyzer::profileStudio();
     syncedProfile = index;
+    ++engineChanges;
 }
 
 void VelmoraSondrelProcessor::parameterValueChanged(int, float newValue)

@@ -52,6 +52,16 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // For the offline analyzer: a mono input's loudness counted once (BS.1770's weighting of a single
+    // channel) instead of as dual mono. The plug-in itself never sets it. Applied by prepareToPlay.
+    void setSingleChannelLoudness(bool single) noexcept { singleChannelLoudness = single; }
+
+    // The input has ended (an offline tool at the end of a file). Call it from the thread that calls
+    // processBlock, after the last block: measures the audio still kept back, then the true peak
+    // between the last samples and the silence after them, so the readout holds every sample.
+    // Waits for a reader; never call it from a host's audio callback.
+    void finishInput();
+
     // Message-thread accessors for the editor.
     velmora::analyzer::Readout readout();
     velmora::analyzer::Profile activeProfile();
@@ -60,6 +70,7 @@ public:
     // Frames that could not be measured because the deferral buffer was full (any thread).
     juce::int64 framesDropped() const noexcept { return droppedFrames.load(std::memory_order_relaxed); }
     // Frames that were kept back because a reader held the engine, measured later (any thread).
+    // Blocks that then queue behind them until they are caught up are not counted.
     juce::int64 framesDeferred() const noexcept { return deferredFrames.load(std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState apvts;
@@ -78,12 +89,17 @@ private:
 
     template <typename Sample> void processBlockT(juce::AudioBuffer<Sample>& buffer);
 
-    // Blocks that arrive while a reader holds the engine are kept here, in their own precision,
-    // and measured in order before the next block that gets the lock. Audio thread only.
+    // Blocks that arrive while a reader holds the engine are kept here, in their own precision, in
+    // a ring: `fill` frames from `start` on, oldest first. Once the engine is free again they are
+    // measured a bounded slice per callback, and blocks that arrive meanwhile queue behind them,
+    // so a long readout never makes one callback measure a second of audio. Audio thread only.
     template <typename Sample> struct Deferral
     {
         juce::AudioBuffer<Sample> samples;
+        int start = 0;
         int fill = 0;
+
+        void clear() noexcept { start = fill = 0; }
     };
 
     template <typename Sample> Deferral<Sample>& deferral() noexcept
@@ -93,22 +109,38 @@ private:
         else
             return deferredDouble;
     }
-    template <typename Sample> void defer(const Sample* left, const Sample* right, int n) noexcept;
-    template <typename Sample> void flushDeferred() noexcept;
+    // Appends a block to the kept audio; returns the frames kept, counting the rest as dropped.
+    template <typename Sample> int defer(const Sample* left, const Sample* right, int n) noexcept;
+    // Measures at most `frames` of the oldest kept audio; the caller holds coreLock.
+    template <typename Sample> void measureDeferred(int frames) noexcept;
+    void clearDeferred() noexcept;
 
     std::atomic<bool> resetRequested{false};
     velmora::analyzer::AnalyzerCore core;
     juce::SpinLock coreLock;
+
+    // Counts every change of the engine's state (audio measured, reset, prepared, profile
+    // switched); coreLock guards it. A window left open over a still engine then gets the last
+    // readout again instead of a new computation, whose cost grows with the loudness history.
+    juce::uint64 engineChanges = 1;
+    juce::uint64 lastReadoutAt = 0; // message thread, under coreLock
+    velmora::analyzer::Readout lastReadout{};
     std::atomic<float>* modeValue = nullptr;
     std::atomic<float>* profileValue = nullptr;
     int syncedProfile = -1;
+    bool singleChannelLoudness = false;
 
     Deferral<float> deferredFloat;
     Deferral<double> deferredDouble;
+    int catchUpFrames = 480;   // kept audio measured per callback beyond the callback's own length
     bool resetPending = false; // a reset seen while deferring, performed before the deferred audio
     std::atomic<bool> discardDeferred{false}; // set by the host's reset()
     std::atomic<juce::int64> droppedFrames{0};
     std::atomic<juce::int64> deferredFrames{0};
+
+    // Test seam: runs in reset() the moment the engine's lock is free again, so a test can put an
+    // audio block exactly there. Null outside tests.
+    void (*afterResetReleasedEngine)(VelmoraSondrelProcessor&) = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelmoraSondrelProcessor)
 };

@@ -11,7 +11,7 @@ build="${VELMORA_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Only what the package holds, not the tests and benchmarks.
 cmake --build "$build" --target velmora_package_files
-rm -f "$build"/velmora-sondrel_*.deb "$build"/velmora-sondrel-dbgsym_*.ddeb
+rm -f "$build"/velmora-sondrel*.deb "$build"/velmora-sondrel-dbgsym_*.ddeb "$build"/python3-sondrel*.*deb
 (cd "$build" && cpack --config CPackConfig.cmake >/dev/null)
 echo "Package: $(ls "$build"/velmora-sondrel_*.deb)"
 echo "Debug symbols: $(ls "$build"/velmora-sondrel-dbgsym_*.ddeb)"

@@ -9,7 +9,12 @@ packages=(cmake ninja-build g++ pkg-config ccache dpkg-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
-  lilv-utils liblilv-dev lv2-dev lintian man-db lld binutils ardour)
+  lilv-utils liblilv-dev lv2-dev lintian man-db lld binutils ardour
+  python3 python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy
+  clang libclang-rt-dev
+  g++-aarch64-linux-gnu qemu-user googletest)
+# Catalogue scans (sondrel-catalog): Dask's distributed scheduler and matplotlib for summaries.
+packages+=(python3-distributed python3-matplotlib)
 
 missing=()
 for p in "${packages[@]}"; do

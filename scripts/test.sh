@@ -20,6 +20,24 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$display_number"
 fi
 
+# The engine and its tests again with other compilers, flags and processors, as a distribution's
+# rebuild may use them: GCC without optimisation (nothing inlined unless forced), Clang, and GCC for
+# aarch64. Warnings are errors.
+engine_build() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DVELMORA_ENGINE_ONLY=ON -DVELMORA_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS=-Werror "$@" >/dev/null
+  cmake --build "$dir"
+  ctest --test-dir "$dir" --output-on-failure -j2
+}
+engine_build "$build-engine-debug" -DCMAKE_BUILD_TYPE=Debug
+engine_build "$build-engine-clang" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++
+# 64-bit ARM (Raspberry Pi, ARM laptops): the plain loops, cross-compiled, run under qemu-user.
+engine_build "$build-engine-aarch64" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
+  -DVELMORA_GTEST_SOURCE=/usr/src/googletest
+
 # The concurrency test, built and run again with ThreadSanitizer (JUCE included).
 tsan="$build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZER=thread \
@@ -36,6 +54,32 @@ cmake --build "$asan"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir "$asan" --output-on-failure -j2
+
+# The Python package, imported from the build tree, with Debian's interpreter (another python3 may
+# come first on the PATH). pytest's status 5 means it found no tests: a run that checked nothing.
+status=0
+PYTHONPATH="$build/python" SONDREL_ANALYZE="$build/tools/sondrel-analyze" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/tests/python" || status=$?
+if [ "$status" -eq 5 ]; then
+  echo "test.sh: pytest collected no tests in tests/python" >&2
+fi
+[ "$status" -eq 0 ] || exit "$status"
+
+# --- Catalogue scans (sondrel-catalog) ---------------------------------------------------------
+# pytest on LocalClusters of two worker processes on the loopback address: faults, resume, albums,
+# delivery specifications and records against sondrel-analyze's. About a minute.
+PYTHONPATH="$build/python" SONDREL_ANALYZE="$build/tools/sondrel-analyze" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/tests/catalog"
+# --- end of catalogue scans ---------------------------------------------------------------------
+
+# Every fuzzing seed and every input a fuzzing campaign ever found, replayed once each through the
+# harnesses (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, JUCE's audio
+# format code instrumented too): the file reading path meets what broke it before.
+fuzz="$build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_FUZZ=ON >/dev/null
+cmake --build "$fuzz"
+ctest --test-dir "$fuzz" --output-on-failure -j2
 
 # Everything, last, so its summary closes the run.
 ctest --test-dir "$build" --output-on-failure -j2

@@ -4,9 +4,10 @@
 
 namespace velmora::test
 {
-// Counts every operator new made by the calling thread while an instance is alive. Linking
-// CountingAllocator.cpp replaces the global operators of the whole test binary; other threads
-// (a framework's helpers, say) may allocate meanwhile without being counted.
+// Counts every allocation made by the calling thread while an instance is alive: operator new as
+// well as malloc, calloc and realloc. Linking CountingAllocator.cpp replaces the global operators
+// and the C allocation functions of the whole test binary; other threads (a framework's helpers,
+// say) may allocate meanwhile without being counted.
 class AllocationCounter
 {
 public:

@@ -15,6 +15,7 @@ inline void expectSameReadout(const analyzer::Readout& a, const analyzer::Readou
     EXPECT_EQ(a.truePeakShortDbtp, b.truePeakShortDbtp);
     EXPECT_EQ(a.samplePeakMaxDbfs, b.samplePeakMaxDbfs);
     EXPECT_EQ(a.clipCount, b.clipCount);
+    EXPECT_EQ(a.nonFiniteFrames, b.nonFiniteFrames);
     EXPECT_EQ(a.crestDb, b.crestDb);
     EXPECT_EQ(a.tiltDb, b.tiltDb);
     EXPECT_EQ(a.bandShares, b.bandShares);

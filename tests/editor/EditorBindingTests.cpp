@@ -1,7 +1,7 @@
 // The five buttons against the real parameter tree: choice buttons through the hidden combo
 // boxes and their attachments, RESET as a one-gesture pulse.
 #include "TestSupport.h"
-#include "../common/TreeOnlyProcessor.h"
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 
 #include <gtest/gtest.h>
 
@@ -183,7 +183,7 @@ TEST(ResetPulse, DoesNothingWhenTheTreeHasNoResetParameter)
     layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"mode", 1}, "Mode",
                                                             juce::StringArray{"Source", "Result"}, 0));
     layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"bypass", 1}, "Bypass", false));
-    TreeOnlyProcessor bare("VelmoraAnalyzer", std::move(layout)); // a tree without "reset"
+    velmora::TreeOnlyProcessor bare("VelmoraAnalyzer", std::move(layout)); // a tree without "reset"
 
     std::vector<std::unique_ptr<ParameterLog>> logs;
     for (auto* p : bare.getParameters())
@@ -197,7 +197,7 @@ TEST(ResetPulse, DoesNothingWhenTheTreeHasNoResetParameter)
 
 TEST(ResetPulse, PulsesAResetParameterOfAnyTree)
 {
-    TreeOnlyProcessor withReset("VelmoraAnalyzer", VelmoraSondrelProcessor::buildLayout());
+    velmora::TreeOnlyProcessor withReset("VelmoraAnalyzer", VelmoraSondrelProcessor::buildLayout());
     ParameterLog log(*withReset.apvts.getParameter("reset"));
     VelmoraSondrelEditor::sendResetPulse(withReset.apvts);
     EXPECT_EQ(log.events.joinIntoString(", "), "begin, value 1, value 0, end");

@@ -82,4 +82,20 @@ TEST_F(OpenWindow, MeasurementsThatStandStillPaintNothing)
     EXPECT_LT(window.pendingPixels(), 920.0 * 470.0 / 4.0);
     EXPECT_EQ(window.staleSince(before), 0) << window.firstStale();
 }
+
+TEST_F(OpenWindow, AWindowWithoutAudioPaintsNothingOnceStill)
+{
+    // Opened on a track that never played: once the traces have scrolled through three seconds of
+    // "nothing measured", a tick changes nothing on the window.
+    for (int tick = 0; tick < 3 * 20 + 1; ++tick)
+        editor.timerCallback();
+    window.paintPending();
+
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        editor.timerCallback();
+        EXPECT_TRUE(window.pending().isEmpty())
+            << "tick " << tick << ": " << window.pending().getBounds().toString();
+    }
+}
 } // namespace

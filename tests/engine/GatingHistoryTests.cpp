@@ -5,6 +5,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <random>
 
 using velmora::analyzer::AnalyzerCore;
@@ -24,13 +25,14 @@ struct Gated
     double lufs = -100.0;
 };
 
-// Two-stage gating as defined: two plain passes over the whole history.
+// Two-stage gating as defined: two plain passes over the whole history. A block whose energy is not
+// finite is no measurement; it is left out rather than allowed to disable the gate for good.
 double relativeGate(const std::vector<double>& history)
 {
     double sum = 0.0;
     long count = 0;
     for (const double z : history)
-        if (lufs(z) > -70.0)
+        if (std::isfinite(z) && lufs(z) > -70.0)
         {
             sum += z;
             ++count;
@@ -49,7 +51,7 @@ Gated twoPass(const std::vector<double>& history)
     for (const double z : history)
     {
         const double level = lufs(z);
-        if (level > -70.0 && level > gate)
+        if (std::isfinite(z) && level > -70.0 && level > gate)
         {
             sum += z;
             ++count;
@@ -237,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           h[i] = i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
                                       return h;
                                   }},
-                      HistoryCase{"AnInfiniteBlockPassesNothingRelative",
+                      HistoryCase{"AnInfiniteBlockIsLeftOut",
                                   []
                                   {
                                       auto h = programme(1000, 10);
@@ -320,6 +322,43 @@ TEST(GatedLoudness, ResetAndPrepareStartAFreshHistory)
     EXPECT_FALSE(core->readout().integratedValid);
     probe.appendHistory(meanSquareFor(-18.0));
     EXPECT_NEAR(core->readout().integratedLufs, lufs(meanSquareFor(-18.0)), 1e-9);
+}
+
+namespace velmora::analyzer
+{
+struct GatingHistoryProbe
+{
+    static std::uint32_t& generation(GatingHistory& h) { return h.generation; }
+};
+} // namespace velmora::analyzer
+
+// A clear leaves the bins as they are and starts a new generation; each bin forgets its totals on
+// its first use after. When the generation counter wraps, bins last written 2^32 - 1 clears ago would
+// look current again, so that one clear empties them all for real.
+TEST(GatedLoudness, ClearsForgetEveryBinAlsoWhenTheGenerationWraps)
+{
+    using velmora::analyzer::GatingHistoryProbe;
+    GatingHistory history;
+    history.prepare();
+    const auto wide = uniformLevels(3000, -69.0, 25.0, 41);
+    const auto narrow = uniformLevels(2000, -30.0, -20.0, 42);
+
+    for (const bool wraps : {false, true})
+    {
+        GatingHistoryProbe::generation(history) = 1;
+        for (const double z : wide)
+            history.append(z);
+        if (wraps)
+            GatingHistoryProbe::generation(history) = std::numeric_limits<std::uint32_t>::max();
+        history.clear();
+
+        double lufs = 0.0;
+        EXPECT_FALSE(history.gatedLoudness(lufs));
+        for (const double z : narrow)
+            history.append(z);
+        ASSERT_TRUE(history.gatedLoudness(lufs));
+        EXPECT_NEAR(lufs, twoPass(narrow).lufs, 1e-9) << (wraps ? "after the wrap" : "after a clear");
+    }
 }
 
 // Gating blocks appended by the sample path itself, from programme-like audio.
@@ -457,5 +496,79 @@ TEST(GatedLoudness, CrowdedGateStaysWithinItsBinBounds)
         {
             EXPECT_GT(highest - lowest, 1.0);
         }
+    }
+}
+
+// Bin totals stand for the whole history, including blocks older than the kept hour: each block
+// above the absolute gate is in the bin of its level, counted once with its mean square.
+TEST(GatedLoudness, BinTotalsHoldEveryBlockAboveTheAbsoluteGate)
+{
+    GatingHistory history;
+    history.prepare();
+    auto blocks = programme(40000, 41);
+    blocks.push_back(meanSquareFor(-75.0)); // below the absolute gate: in no bin
+    for (const double z : blocks)
+        history.append(z);
+
+    std::map<int, std::pair<std::int64_t, double>> expected;
+    for (const double z : blocks)
+        if (lufs(z) > -70.0)
+        {
+            auto& bin = expected[static_cast<int>((lufs(z) + 70.0) * GatingHistory::binsPerLu)];
+            bin.first += 1;
+            bin.second += z;
+        }
+
+    const auto totals = history.binTotals();
+    ASSERT_EQ(totals.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& t : totals)
+    {
+        EXPECT_EQ(t.bin, want->first);
+        EXPECT_EQ(t.count, want->second.first);
+        EXPECT_NEAR(t.sum, want->second.second, 1e-12 * want->second.second);
+        ++want;
+    }
+}
+
+// Two signals measured apart give, from their edge blocks, the gating blocks that span the join
+// when they play back to back: a loud one and a quiet one, so a block formed from the wrong
+// 100 ms blocks would be off by far more than the filters' carry-over across the join.
+TEST(GatedLoudness, EdgeBlocksFormTheBlocksAcrossAJoin)
+{
+    std::mt19937 random(51);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const auto signal = [&](size_t frames, double level)
+    {
+        std::vector<float> x(frames);
+        for (auto& v : x)
+            v = float(level * noise(random));
+        return x;
+    };
+    const auto a = signal(48000 + 4800 * 2, 0.3); // 12 blocks of 100 ms
+    const auto b = signal(4800 * 9, 0.05);
+    std::vector<float> ab(a);
+    ab.insert(ab.end(), b.begin(), b.end());
+
+    const auto measure = [](const std::vector<float>& x)
+    {
+        auto core = std::make_unique<AnalyzerCore>();
+        core->prepare(48000.0);
+        velmora::test::feed(*core, x, x, 512);
+        return core;
+    };
+    const auto first = measure(a), second = measure(b), both = measure(ab);
+    const auto ea = first->edgeBlocks(), eb = second->edgeBlocks();
+    ASSERT_EQ(ea.count, 12);
+    ASSERT_EQ(eb.count, 9);
+
+    const auto joined = AnalyzerCoreProbe{*both}.history();
+    const auto alone = AnalyzerCoreProbe{*first}.history();
+    ASSERT_EQ(joined.size(), alone.size() + 3 + AnalyzerCoreProbe{*second}.history().size());
+    const double window[6] = {ea.last[0], ea.last[1], ea.last[2], eb.first[0], eb.first[1], eb.first[2]};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const double straddling = 0.25 * (window[k] + window[k + 1] + window[k + 2] + window[k + 3]);
+        EXPECT_NEAR(straddling, joined[alone.size() + k], 0.01 * joined[alone.size() + k]) << "block " << k;
     }
 }

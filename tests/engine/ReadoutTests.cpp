@@ -208,6 +208,100 @@ TEST(Peaks, TruePeakExactlyAtFullScaleIsNotPreClipped)
     EXPECT_TRUE(core.readout().preClipped);
 }
 
+struct EndingCase
+{
+    const char* name;
+    int overshootFrames; // at the end of 10 s of a -9.5 dBFS sine
+};
+
+std::ostream& operator<<(std::ostream& os, const EndingCase& c)
+{
+    return os << c.name;
+}
+
+class PeaksAtTheEnd : public ::testing::TestWithParam<EndingCase>
+{
+};
+
+// A file whose last moments overshoot: the readout after finish() must hold every sample's peak
+// and clip, and the true peak of the file as played with silence after it, which is exactly what
+// the same file padded with a second of silence reads. Before, the open 100 ms block's peaks and
+// the interpolator's last 23 points were missing, and the file read -9.5 dBTP.
+TEST_P(PeaksAtTheEnd, CountInTheFinalReadout)
+{
+    const auto& c = GetParam();
+    constexpr double rate = 48000.0;
+    auto file = sine(997.0, dbToGain(-9.5), rate, 480000);
+    const auto loud = sine(997.0, dbToGain(0.5), rate, file.size(), 0.3);
+    double samplePeak = 0.0;
+    std::int64_t clips = 0;
+    for (size_t n = file.size() - size_t(c.overshootFrames); n < file.size(); ++n)
+        file[n] = loud[n];
+    file.back() = -dbToGain(0.5); // the last sample itself reaches +0.5 dBFS in every case
+    for (const double x : file)
+    {
+        samplePeak = std::max(samplePeak, std::abs(x));
+        clips += std::abs(x) >= 1.0 ? 1 : 0;
+    }
+
+    auto core = preparedCore(rate);
+    feed(core, file, file, 1000);
+    const auto between = core.readout(); // the interpolator still waits for later samples
+    EXPECT_DOUBLE_EQ(between.samplePeakMaxDbfs, 20.0 * std::log10(samplePeak));
+    EXPECT_GE(between.truePeakMaxDbtp, between.samplePeakMaxDbfs);
+    EXPECT_EQ(AnalyzerCoreProbe{core}.clipCount(), clips);
+    EXPECT_EQ(between.clipCount, clips);
+
+    core.finish();
+    const auto r = core.readout();
+
+    auto padded = preparedCore(rate);
+    auto withSilence = file;
+    withSilence.resize(file.size() + size_t(rate), 0.0);
+    feed(padded, withSilence, withSilence, 1000);
+    const auto reference = padded.readout();
+
+    EXPECT_DOUBLE_EQ(r.samplePeakMaxDbfs, 20.0 * std::log10(samplePeak));
+    EXPECT_DOUBLE_EQ(r.truePeakMaxDbtp, reference.truePeakMaxDbtp);
+    EXPECT_GE(r.truePeakMaxDbtp, 0.5 - 1e-9);
+    EXPECT_EQ(r.clipCount, reference.clipCount);
+    EXPECT_TRUE(r.preClipped);
+
+    // The flush leaves the interpolator's input as it was: the session can go on.
+    const auto more = sine(997.0, dbToGain(-9.5), rate, 4800);
+    feed(core, more, more, 1000);
+    EXPECT_DOUBLE_EQ(core.readout().truePeakMaxDbtp, r.truePeakMaxDbtp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Overshoots, PeaksAtTheEnd,
+                         ::testing::Values(EndingCase{"Last50ms", 2400}, EndingCase{"Last5ms", 240},
+                                           EndingCase{"LastDozenSamples", 12}, EndingCase{"LastSample", 1}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A readout in the middle of a 100 ms block (the plug-in's display between blocks) already
+// holds the peak and the clip of a sample just measured, and changes nothing of the running state.
+TEST(PeaksAtTheEnd, ReadoutBetweenBlocksHoldsTheLatestSample)
+{
+    auto core = preparedCore();
+    auto reference = preparedCore();
+    const auto quiet = sine(997.0, dbToGain(-20.0), 48000.0, 48000 + 1000);
+    feedBoth(core, quiet);
+    feedBoth(reference, quiet);
+
+    const double spike[1] = {1.25};
+    core.process(spike, spike, 1);
+    reference.process(spike, spike, 1);
+    const auto r = core.readout();
+    EXPECT_DOUBLE_EQ(r.samplePeakMaxDbfs, 20.0 * std::log10(1.25));
+    EXPECT_DOUBLE_EQ(r.truePeakMaxDbtp, r.samplePeakMaxDbfs);
+    EXPECT_EQ(r.clipCount, 1);
+    EXPECT_TRUE(r.preClipped);
+
+    feedBoth(core, quiet);
+    feedBoth(reference, quiet);
+    expectSameReadout(core.readout(), reference.readout());
+}
+
 namespace
 {
 // A prepared engine whose long-term spectrum holds exactly the given bin powers.

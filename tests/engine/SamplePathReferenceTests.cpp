@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "analyzer/Trigonometry.h"
 
 #include <complex>
 #include <limits>
@@ -7,6 +8,8 @@
 
 using velmora::analyzer::AnalyzerCore;
 using velmora::analyzer::AnalyzerCoreProbe;
+using velmora::analyzer::cosOfTurns;
+using velmora::analyzer::sinOfTurns;
 using velmora::test::pi;
 
 namespace
@@ -25,13 +28,14 @@ public:
         laneRight.design(sampleRate);
         laneMid.design(sampleRate);
         for (int n = 0; n < 8192; ++n)
-            window[size_t(n)] = 0.5 - 0.5 * std::cos(2.0 * pi * double(n) / 8191.0);
+            window[size_t(n)] = 0.5 - 0.5 * cosOfTurns(n, 8191);
     }
 
     void frame(double left, double right)
     {
-        const double l = std::isfinite(left) ? left : 0.0;
-        const double r = std::isfinite(right) ? right : 0.0;
+        // Beyond +-1e6 (NaN and infinities included) a sample is damaged and measured as 0.
+        const double l = std::abs(left) <= 1e6 ? left : 0.0;
+        const double r = std::abs(right) <= 1e6 ? right : 0.0;
         const double mid = (l + r) * 0.5;
         const double kL = laneLeft.process(l), kR = laneRight.process(r), kM = laneMid.process(mid);
         sumK += kL * kL + kR * kR;
@@ -94,8 +98,7 @@ private:
 
         for (int length = 2; length <= 8192; length <<= 1)
         {
-            const double angle = -2.0 * pi / length;
-            const double stepRe = std::cos(angle), stepIm = std::sin(angle);
+            const double stepRe = cosOfTurns(1, length), stepIm = sinOfTurns(-1, length);
             for (int g = 0; g < 8192; g += length)
             {
                 double wRe = 1.0, wIm = 0.0;
@@ -169,10 +172,10 @@ TEST_P(ChunkedSamplePath, MeasuresExactlyAsTheFrameByFrameDefinition)
 // Host buffers that end before, across and exactly on block (4800) and spectrum (4096) boundaries.
 INSTANTIATE_TEST_SUITE_P(BufferSizes, ChunkedSamplePath, ::testing::Values(1, 37, 512, 4096, 4800, 60000));
 
-// Samples so large that a frame's windowed energy overflows: the transform cannot then rely on its
-// shortcut for the real-valued first stages (a product of 0 and infinity is NaN, not 0) and runs
-// them in full, while the frames before and after take the quick way again. Every bin, infinities
-// and NaNs included, must be what the textbook transform gives.
+// Damaged samples far beyond any converter's range (1e200 would overflow a frame's windowed energy,
+// DBL_MAX the filters) are measured as silence, so the long-term spectrum stays finite; the largest
+// accepted samples, +-1e6, go through the transform as they are. Every bin must be what the
+// textbook transform gives. (Before the limit, the spectrum's sums took the infinities in.)
 TEST(ChunkedSamplePathExtremes, HugeSamplesGiveTheTextbookSpectrum)
 {
     std::mt19937 random(23);
@@ -187,6 +190,8 @@ TEST(ChunkedSamplePathExtremes, HugeSamplesGiveTheTextbookSpectrum)
     right[15001] = -1e300;
     left[15002] = std::numeric_limits<double>::max();
     right[15002] = std::numeric_limits<double>::max();
+    left[15003] = 1e6;
+    right[15004] = -1e6;
 
     auto core = std::make_unique<AnalyzerCore>();
     core->prepare(48000.0);
@@ -200,15 +205,11 @@ TEST(ChunkedSamplePathExtremes, HugeSamplesGiveTheTextbookSpectrum)
     EXPECT_EQ(probe.specFrames(), reference.specFrames);
     const auto& sums = probe.specSum();
     ASSERT_EQ(sums.size(), reference.specSum.size());
-    size_t nonFinite = 0;
     for (size_t k = 0; k < sums.size(); ++k)
     {
-        if (std::isnan(reference.specSum[k]))
-            EXPECT_TRUE(std::isnan(sums[k])) << "bin " << k;
-        else
-            EXPECT_EQ(sums[k], reference.specSum[k]) << "bin " << k;
-        if (!std::isfinite(reference.specSum[k]))
-            ++nonFinite;
+        EXPECT_TRUE(std::isfinite(sums[k])) << "bin " << k;
+        EXPECT_EQ(sums[k], reference.specSum[k]) << "bin " << k;
     }
-    EXPECT_GT(nonFinite, 0u); // the extreme frames did reach the sums
+    EXPECT_GT(*std::max_element(sums.begin(), sums.end()), 1e6); // the accepted extremes did reach the sums
+    EXPECT_EQ(core->readout().nonFiniteFrames, 3);
 }

@@ -147,36 +147,71 @@ TEST(ClipCounting, ReadoutSaturatesAtInt32Max)
     EXPECT_EQ(core.readout().clipCount, INT_MAX);
 }
 
-class NonFiniteSample : public ::testing::TestWithParam<double>
+class UnusableSample : public ::testing::TestWithParam<double>
 {
 };
 
-TEST_P(NonFiniteSample, IsMeasuredAsZero)
+// A value no converter produces (NaN, an infinity, or beyond +-1e6) is measured as silence on its
+// channel and its frame is counted. Through the double path 1e200 squared overflows and DBL_MAX
+// overflows the filter state: neither may leave a trace in any later readout, so a session with
+// them reads exactly as the same session with zeros in their place.
+TEST_P(UnusableSample, IsMeasuredAsZeroAndCounted)
 {
     const double bad = GetParam();
     auto core = preparedCore();
     auto reference = preparedCore();
 
-    std::vector<double> left = sine(440.0, 0.3, 48000.0, 24000);
-    const std::vector<double> right = sine(660.0, 0.5, 48000.0, 24000);
+    std::vector<double> left = sine(440.0, 0.3, 48000.0, 48000);
+    const std::vector<double> right = sine(660.0, 0.5, 48000.0, 48000);
     processFrame(core, bad, 0.5);
     processFrame(reference, 0.0, 0.5);
     EXPECT_EQ(AnalyzerCoreProbe{core}.specBuffer()[0], 0.25); // mid of 0 and 0.5
+    EXPECT_EQ(core.readout().nonFiniteFrames, 1);
 
-    for (size_t n = 0; n < left.size(); n += 7)
+    std::int64_t damaged = 1;
+    for (size_t n = 0; n < left.size() / 2; n += 7, ++damaged)
         left[n] = bad;
     feed(core, left, right);
-    for (size_t n = 0; n < left.size(); n += 7)
+    for (size_t n = 0; n < left.size() / 2; n += 7)
         left[n] = 0.0;
     feed(reference, left, right);
 
-    expectSameReadout(core.readout(), reference.readout());
+    auto r = core.readout();
+    EXPECT_EQ(r.nonFiniteFrames, damaged);
+    EXPECT_TRUE(r.integratedValid);
+    r.nonFiniteFrames = 0;
+    expectSameReadout(r, reference.readout()); // a NaN anywhere would differ from itself
+
+    // The same on one pointer for both channels: the frame counts once.
+    auto mono = preparedCore();
+    const double frame[3] = {0.25, bad, bad};
+    mono.process(frame, frame, 3);
+    EXPECT_EQ(mono.readout().nonFiniteFrames, 2);
+    EXPECT_EQ(mono.readout().samplePeakMaxDbfs, 20.0 * std::log10(0.25));
+
+    core.reset();
+    EXPECT_EQ(core.readout().nonFiniteFrames, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, NonFiniteSample,
+INSTANTIATE_TEST_SUITE_P(Values, UnusableSample,
                          ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
                                            std::numeric_limits<double>::infinity(),
-                                           -std::numeric_limits<double>::infinity()));
+                                           -std::numeric_limits<double>::infinity(), 1e200, -1e200,
+                                           std::numeric_limits<double>::max(),
+                                           -std::numeric_limits<double>::max(), 1.000001e6));
+
+// The largest accepted sample is measured as it is.
+TEST(UnusableSample, TheLimitItselfIsMeasured)
+{
+    auto core = preparedCore();
+    processFrame(core, -1e6, 0.0);
+    const float silent = 0.0f, limit = 1e6f;
+    core.process(&silent, &limit, 1);
+    const auto r = core.readout();
+    EXPECT_EQ(r.nonFiniteFrames, 0);
+    EXPECT_DOUBLE_EQ(r.samplePeakMaxDbfs, 120.0);
+    EXPECT_EQ(AnalyzerCoreProbe{core}.clipCount(), 2);
+}
 
 TEST(SamplePath, FloatAndDoubleInputMeasureAlike)
 {

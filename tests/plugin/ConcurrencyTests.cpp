@@ -83,9 +83,11 @@ velmora::analyzer::Readout run(bool withReader, juce::int64& deferred, juce::int
     if (reader.joinable())
         reader.join();
 
-    // Audio kept back at the very end is measured with the next block; give both runs one.
+    // Audio kept back at the very end is measured a slice per block over the next ones (a full
+    // second within 94 blocks of 512); give both runs the same silent blocks.
     buffer.clear();
-    processor.processBlock(buffer, midi);
+    for (int block = 0; block < 100; ++block)
+        processor.processBlock(buffer, midi);
     if (withReader)
     {
         EXPECT_GT(reads.load(), 100);

@@ -1,6 +1,9 @@
 // The processor's behaviour that a host cannot observe: reset requests, profile sync, the
 // empty readout, bad blocks and bad state.
 #include "PluginProcessor.h"
+#include "TestSignal.h"
+
+#include "../common/ReadoutExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,8 @@
 struct ProcessorProbe
 {
     static juce::SpinLock& engineLock(VelmoraSondrelProcessor& p) { return p.coreLock; }
+    static auto& afterResetReleasedEngine(VelmoraSondrelProcessor& p) { return p.afterResetReleasedEngine; }
+    static int keptFrames(VelmoraSondrelProcessor& p) { return p.deferredFloat.fill; }
 };
 
 namespace
@@ -143,7 +148,12 @@ TEST_F(Processor, AbsorbsBadBlocks)
     EXPECT_TRUE(std::isfinite(r.integratedLufs));
     EXPECT_NEAR(r.samplePeakMaxDbfs, db(0.25), 1e-9);
     EXPECT_EQ(r.clipCount, 0);
+    juce::int64 damagedFrames = 0;
+    for (int i = 0; i < 512; ++i)
+        damagedFrames += i % 3 == 0 || i % 5 == 0 ? 1 : 0;
+    EXPECT_EQ(r.nonFiniteFrames, 20 * damagedFrames);
     EXPECT_TRUE(std::isnan(nasty.getSample(0, 0))) << "the audio itself passes untouched";
+    EXPECT_TRUE(std::isinf(nasty.getSample(1, 0)));
 }
 
 TEST_F(Processor, MonoToMonoCopiesNothingAndMonoToStereoDuplicates)
@@ -253,6 +263,142 @@ TEST_F(Processor, HostResetDiscardsWhatWasKeptBeforeIt)
     processor.reset();
     play(0.125, 0.2);
     EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.125), 0.01);
+}
+
+// The host's reset() clears the engine, releases it, and must already have asked for the kept
+// audio to be dropped: a block that takes the engine in that very moment (the seam runs it there)
+// would otherwise measure the 0.5 kept from before the reset into the fresh engine.
+TEST_F(Processor, HostResetDropsKeptAudioBeforeReleasingTheEngine)
+{
+    auto& lock = ProcessorProbe::engineLock(processor);
+    {
+        const juce::SpinLock::ScopedLockType reader(lock);
+        play(0.5, 0.2);
+    }
+    ProcessorProbe::afterResetReleasedEngine(processor) = [](VelmoraSondrelProcessor& p)
+    {
+        juce::AudioBuffer<float> block(2, 512);
+        for (int i = 0; i < 512; ++i)
+            block.setSample(0, i, i % 2 == 0 ? 0.125f : -0.125f);
+        block.copyFrom(1, 0, block, 0, 0, 512);
+        juce::MidiBuffer midi;
+        p.processBlock(block, midi);
+    };
+    processor.reset();
+    ProcessorProbe::afterResetReleasedEngine(processor) = nullptr;
+
+    EXPECT_NEAR(processor.readout().samplePeakMaxDbfs, db(0.125), 1e-9);
+    EXPECT_EQ(ProcessorProbe::keptFrames(processor), 0);
+}
+
+struct HoldCase
+{
+    int blockSize;
+    int callbacksToCatchUp; // after the hold, until nothing kept is left
+};
+
+class KeptAudio : public testing::TestWithParam<HoldCase>
+{
+};
+
+// A reader held the engine for a whole second. The callbacks after it measure the kept audio a
+// bounded slice each (their own length plus 10 ms, or twice their length), with every new block
+// queued behind it: nothing is lost, the order is kept, so the result is bit for bit that of an
+// engine that measured the programme straight through.
+TEST_P(KeptAudio, IsMeasuredInBoundedSlicesInOrder)
+{
+    const int n = GetParam().blockSize;
+    VelmoraSondrelProcessor processor;
+    processor.prepareToPlay(rate, n);
+    velmora::analyzer::AnalyzerCore reference;
+    reference.prepare(rate);
+
+    juce::AudioBuffer<float> block(2, n);
+    juce::MidiBuffer midi;
+    long frame = 0;
+    auto next = [&]
+    {
+        for (int i = 0; i < n; ++i, ++frame)
+        {
+            double l = 0.0, r = 0.0;
+            testProgramme(frame, rate, l, r);
+            block.setSample(0, i, static_cast<float>(l));
+            block.setSample(1, i, static_cast<float>(r));
+        }
+        reference.process(block.getReadPointer(0), block.getReadPointer(1), n);
+        processor.processBlock(block, midi);
+    };
+
+    for (int b = 0; b < 20; ++b)
+        next();
+    const int held = 48000 / n * n; // as much as the one second's buffer holds
+    {
+        const juce::SpinLock::ScopedLockType reader(ProcessorProbe::engineLock(processor));
+        while (frame < 20L * n + held)
+            next();
+    }
+    ASSERT_EQ(ProcessorProbe::keptFrames(processor), held);
+    ASSERT_EQ(processor.framesDropped(), 0);
+
+    const int slice = std::max(480, n); // beyond each callback's own length
+    int callbacks = 0;
+    for (int kept = held; kept > 0; ++callbacks)
+    {
+        next();
+        kept = kept <= n + slice ? 0 : kept - slice; // the last slice takes the queued block too
+        ASSERT_EQ(ProcessorProbe::keptFrames(processor), kept) << "after callback " << callbacks + 1;
+    }
+    EXPECT_EQ(callbacks, GetParam().callbacksToCatchUp);
+    for (int b = 0; b < 20; ++b)
+        next();
+
+    EXPECT_EQ(processor.framesDropped(), 0);
+    velmora::test::expectSameReadout(processor.readout(), reference.readout());
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, KeptAudio,
+                         testing::Values(HoldCase{64, 100}, HoldCase{500, 95}, HoldCase{4096, 10}));
+
+// An offline tool ends a file whose last 5 ms overshoot to +0.5 dBFS, while the end of it is
+// still kept back (a reader held the engine): finishInput() measures the kept audio and the true
+// peak up to the silence after the last sample, exactly as the engine does for the whole file.
+TEST_F(Processor, FinishedInputHoldsEverySample)
+{
+    velmora::analyzer::AnalyzerCore reference;
+    reference.prepare(rate);
+    juce::AudioBuffer<float> block(2, 480);
+    juce::MidiBuffer midi;
+    auto& lock = ProcessorProbe::engineLock(processor);
+    for (int b = 0; b < 200; ++b) // two seconds of 480-frame blocks, the last 20 kept back
+    {
+        const double amplitude = b == 199 ? std::pow(10.0, 0.5 / 20.0) : std::pow(10.0, -9.5 / 20.0);
+        for (int i = 0; i < 480; ++i)
+        {
+            const auto v = static_cast<float>(
+                amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * 997.0 * (480.0 * b + i) / rate));
+            block.setSample(0, i, v);
+            block.setSample(1, i, -v);
+        }
+        reference.process(block.getReadPointer(0), block.getReadPointer(1), 480);
+        if (b >= 180)
+        {
+            const juce::SpinLock::ScopedLockType reader(lock);
+            processor.processBlock(block, midi);
+        }
+        else
+        {
+            processor.processBlock(block, midi);
+        }
+    }
+    ASSERT_GT(ProcessorProbe::keptFrames(processor), 0);
+
+    processor.finishInput();
+    reference.finish();
+    EXPECT_EQ(ProcessorProbe::keptFrames(processor), 0);
+    const auto r = processor.readout();
+    EXPECT_GT(r.truePeakMaxDbtp, 0.5 - 0.05);
+    EXPECT_GT(r.clipCount, 0);
+    velmora::test::expectSameReadout(r, reference.readout());
 }
 
 // A host may reset on its audio thread while the window reads the engine: the call must return

@@ -219,20 +219,21 @@ TEST(EqSpectrum, MisbehavingSourcesAreContained)
     EXPECT_FALSE(graph.getSpectrumPath().isEmpty());
 }
 
-TEST(EqSpectrum, TimerTickPumpsAndRepaints)
+TEST(EqSpectrum, TimerTickPumpsAndRepaintsOnlyWhatChanged)
 {
     EqOwner owner{1};
     SineSource source;
     EqGraphEditor graph(owner.apvts, specWith(source, 1));
+    graph.setSize(300, 150);
     test::RepaintCounter repaints(graph);
 
     graph.timerCallback();
     EXPECT_EQ(source.calls, 1);
-    EXPECT_EQ(repaints.get(), 1);
+    EXPECT_EQ(repaints.get(), 0); // nothing arrived and no band moved
     source.available = 100;
     graph.timerCallback();
     EXPECT_TRUE(graph.isSpectrumReady());
-    EXPECT_EQ(repaints.get(), 2);
+    EXPECT_EQ(repaints.get(), 1);
 }
 
 // Paint -------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UiTestSupport.h"
-#include "../common/TreeOnlyProcessor.h"
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 
 #include <cmath>
 #include <map>
@@ -13,7 +13,7 @@ namespace velmora::test
 // An owner's EQ parameters: per band a type choice, frequency, gain and Q declared 0 to 1 (so the
 // value is the normalised value), and an on switch. The mappings are those of a typical EQ:
 // 20 Hz * 1000^v, -18 + 36 v dB, Q 0.1 * 100^v.
-struct EqOwner : TreeOnlyProcessor, juce::AudioProcessorListener
+struct EqOwner : velmora::TreeOnlyProcessor, juce::AudioProcessorListener
 {
     static inline const juce::StringArray typeNames{"Bell",      "Low shelf", "High shelf",
                                                     "High-pass", "Low-pass",  "Notch"};
@@ -36,7 +36,7 @@ struct EqOwner : TreeOnlyProcessor, juce::AudioProcessorListener
     static double valueForQ(double q) { return std::log(q / 0.1) / std::log(100.0); }
 
     explicit EqOwner(int bands)
-        : TreeOnlyProcessor("EqOwner", layout(bands))
+        : velmora::TreeOnlyProcessor("EqOwner", layout(bands))
     {
         addListener(this);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/TreeOnlyProcessor.h"
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 #include "UiTestSupport.h"
 
 #include <string>
@@ -27,13 +27,13 @@ inline juce::String clipStyle(double v)
 }
 
 // A parameter tree with one parameter for each kind of knob under test.
-struct KnobProcessor : TreeOnlyProcessor
+struct KnobProcessor : velmora::TreeOnlyProcessor
 {
     KnobProcessor()
-        : TreeOnlyProcessor("Knobs",
-                            {param("gain", {-24.0f, 24.0f, 0.1f}, 0.0f), param("trim", {-24.0f, 24.0f}, 0.0f),
-                             param("amount", {0.0f, 200.0f}, 100.0f),
-                             param("freq", {20.0f, 20000.0f}, 1000.0f), param("clip", {0.0f, 1.0f}, 0.0f)})
+        : velmora::TreeOnlyProcessor(
+              "Knobs", {param("gain", {-24.0f, 24.0f, 0.1f}, 0.0f), param("trim", {-24.0f, 24.0f}, 0.0f),
+                        param("amount", {0.0f, 200.0f}, 100.0f), param("freq", {20.0f, 20000.0f}, 1000.0f),
+                        param("clip", {0.0f, 1.0f}, 0.0f)})
     {
     }
 

@@ -1,6 +1,7 @@
 // The widgets repaint only what changes: every pixel that a change alters must lie in a region
 // the widget invalidated (or the window would keep showing the old one), and a widget whose
 // content did not change must invalidate nothing.
+#include "EqGraphTestSupport.h"
 #include "UiTestSupport.h"
 #include "WindowPainter.h"
 
@@ -165,5 +166,85 @@ TEST(HeaderBarRegions, ALostSlotComponentGivesTheTitleItsWidthBack)
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(fromSlotted, 0);
+}
+
+// The EQ graph's ticks: a programme into the spectrum, the source falling quiet, automation moving
+// bands, then a source that sends only silence. Everything that changes is invalidated, and once
+// the picture is still a tick invalidates nothing at all.
+TEST(EqGraphRegions, TicksInvalidateWhatMovedAndNothingOnceStill)
+{
+    test::EqOwner owner{3};
+    owner.setBand(0, test::EqOwner::lowShelf, 120.0, 4.0, 0.7);
+    owner.setBand(1, test::EqOwner::bell, 1000.0, -3.0, 1.4);
+    owner.setBand(2, test::EqOwner::highPass, 40.0, 0.0, 0.7);
+
+    int available = 0;
+    float amplitude = 0.0f;
+    double phase = 0.0;
+    auto spec = test::EqOwner::spec(3);
+    spec.pullSamples = [&](float* buffer, int capacity)
+    {
+        const auto n = std::min(available, capacity);
+        for (int i = 0; i < n; ++i, phase += 0.05)
+            buffer[i] = amplitude * static_cast<float>(std::sin(phase) + 0.3 * std::sin(7.3 * phase));
+        available -= n;
+        return n;
+    };
+    EqGraphEditor graph(owner.apvts, std::move(spec));
+    graph.setSize(400, 200);
+    velmora::testing::WindowPainter window{graph};
+    auto before = window.paintWhole();
+    window.forgetPending();
+
+    const auto tickAndCheck = [&](int tick)
+    {
+        graph.timerCallback();
+        ASSERT_EQ(window.staleSince(before), 0) << window.firstStale() << " at tick " << tick;
+    };
+
+    // A programme whose level swings, then nothing: the levels fall onto the last analysis.
+    for (int tick = 0; tick < 100; ++tick)
+    {
+        available = tick < 40 ? 1600 : 0;
+        amplitude = 0.05f + 0.4f * static_cast<float>(tick % 9) / 8.0f;
+        if (tick == 50)
+            owner.setNorm(1, "gain", test::EqOwner::valueForDb(7.5)); // automation, no mouse
+        if (tick == 55)
+            owner.setNorm(0, "on", 0.0);
+        if (tick == 60)
+            owner.setNorm(2, "freq", test::EqOwner::valueForHz(300.0));
+        tickAndCheck(tick);
+    }
+
+    const auto stillTicksInvalidateNothing = [&](const char* when, int samplesPerTick)
+    {
+        window.paintPending();
+        for (int tick = 0; tick < 10; ++tick)
+        {
+            available = samplesPerTick;
+            graph.timerCallback();
+            EXPECT_TRUE(window.pending().isEmpty())
+                << when << " tick " << tick << ": " << window.pending().getBounds().toString();
+        }
+    };
+    stillTicksInvalidateNothing("after the programme", 0);
+
+    // A host that keeps sending digital silence: the spectrum falls to the floor and stays there.
+    amplitude = 0.0f;
+    for (int tick = 0; tick < 70; ++tick)
+    {
+        available = 1600;
+        tickAndCheck(100 + tick);
+    }
+    EXPECT_EQ(graph.getSpectrumDb()[20], EqGraphEditor::spectrumFloor);
+    stillTicksInvalidateNothing("in silence", 1600);
+
+    // Partial regions, not the whole graph: a quiet spectrum change stays near the bottom.
+    amplitude = 0.001f;
+    available = 1600;
+    graph.timerCallback();
+    ASSERT_FALSE(window.pending().isEmpty());
+    EXPECT_LT(window.pendingPixels(), 400.0 * 200.0 / 2.0) << window.pending().getBounds().toString();
+    EXPECT_EQ(window.staleSince(before), 0) << window.firstStale();
 }
 } // namespace

@@ -1,5 +1,5 @@
 #include "UiTestSupport.h"
-#include "../common/TreeOnlyProcessor.h"
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 
 namespace
 {
@@ -8,10 +8,10 @@ using velmora::test::countPixels;
 using velmora::test::render;
 
 // A parameter tree with a few switches.
-struct SwitchProcessor : TreeOnlyProcessor
+struct SwitchProcessor : velmora::TreeOnlyProcessor
 {
     SwitchProcessor()
-        : TreeOnlyProcessor(
+        : velmora::TreeOnlyProcessor(
               "Switches",
               {std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"first", 1}, "First", false),
                std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"second", 1}, "Second", false)})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <velmora_ui/support/TreeOnlyProcessor.h>
 #include <velmora_ui/velmora_ui.h>
 
 #include <cmath>
@@ -8,7 +9,7 @@ namespace gallery
 {
 // The gallery's own parameter tree, held by a processor with no audio path: knobs, toggle and EQ
 // graph bind to real parameters and attachments, exactly as they would in a plug-in.
-struct GalleryProcessor : juce::AudioProcessor
+struct GalleryProcessor : velmora::TreeOnlyProcessor
 {
     static constexpr int numBands = 4;
 
@@ -25,7 +26,7 @@ struct GalleryProcessor : juce::AudioProcessor
                                                     "High-pass", "Low-pass",  "Notch"};
 
     GalleryProcessor()
-        : apvts(*this, nullptr, "KitGallery", layout())
+        : TreeOnlyProcessor("KitGallery", layout())
     {
     }
 
@@ -81,26 +82,5 @@ struct GalleryProcessor : juce::AudioProcessor
         s.typeName = [](int t) { return typeNames[t]; };
         return s;
     }
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "kit gallery"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
 };
 } // namespace gallery

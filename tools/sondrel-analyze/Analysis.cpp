@@ -1,5 +1,7 @@
 #include "Analysis.h"
 
+#include "Blocks.h"
+
 #include "policy/Translate.h"
 
 #include <cmath>
@@ -67,7 +69,7 @@ private:
 } // namespace
 
 bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, bool locatePeak,
-             const BlockHook& afterBlock, Analysis& result, std::string& reason)
+             bool monoDual, const BlockHook& afterBlock, Analysis& result, std::string& reason)
 {
     const int channels = source.channels();
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -80,49 +82,42 @@ bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, 
         return false;
     }
 
+    const bool singleChannel = channels == 1 && !monoDual;
     const double rate = source.sampleRate();
+    processor.setSingleChannelLoudness(singleChannel);
     processor.setRateAndBufferSizeDetails(rate, blockSize);
     processor.prepareToPlay(rate, blockSize);
 
     LoudnessMeter meter;
-    meter.prepare(rate);
+    meter.prepare(rate, singleChannel);
     PeakLocator locator(rate, locatePeak);
 
-    juce::AudioBuffer<float> buffer(channels, blockSize);
     juce::MidiBuffer midi;
-    juce::int64 total = source.frames();
-    juce::int64 done = 0;
-    while (done < total)
+    const juce::int64 total = readBlocks(
+        source, blockSize, [&](juce::int64 done) { return locator.framesUntilReading(done); },
+        [&](juce::AudioBuffer<float>& buffer, juce::int64 start)
+        {
+            const int got = buffer.getNumSamples();
+            {
+                // The K-weighting's state decays into denormals after a loud passage.
+                juce::ScopedNoDenormals noDenormals;
+                const float* left = buffer.getReadPointer(0);
+                meter.process(left, channels > 1 ? buffer.getReadPointer(1) : left, got);
+            }
+            processor.processBlock(buffer, midi);
+            locator.afterBlock(start + got, processor);
+            if (afterBlock)
+                afterBlock(start + got);
+        },
+        reason);
+    if (total < 0)
     {
-        const int count = static_cast<int>(
-            std::min({static_cast<juce::int64>(blockSize), total - done, locator.framesUntilReading(done)}));
-        buffer.setSize(channels, count, false, false, true);
-        const int got = source.read(buffer, done, count);
-        if (got < 0)
-        {
-            reason = "read error at frame " + std::to_string(done);
-            processor.releaseResources();
-            return false;
-        }
-        if (got == 0)
-            break; // a cut-short file ends here
-        buffer.setSize(channels, got, true, false, true);
-
-        {
-            // The K-weighting's state decays into denormals after a loud passage.
-            juce::ScopedNoDenormals noDenormals;
-            const float* left = buffer.getReadPointer(0);
-            meter.process(left, channels > 1 ? buffer.getReadPointer(1) : left, got);
-        }
-        processor.processBlock(buffer, midi);
-        done += got;
-        locator.afterBlock(done, processor);
-        if (afterBlock)
-            afterBlock(done);
-        if (got < count)
-            break;
+        processor.releaseResources();
+        return false;
     }
-    total = done;
+    // The interpolator holds back its last values until later input pushes them through: at the
+    // end of the file they are flushed, so an overshoot in the last samples counts.
+    processor.finishInput();
 
     result.readout = processor.readout();
     result.profile = processor.activeProfile();
@@ -130,6 +125,7 @@ bool analyse(Source& source, VelmoraSondrelProcessor& processor, int blockSize, 
     result.report = meter.report();
     result.curves = meter.curves();
     result.framesRead = total;
+    result.singleChannel = singleChannel;
     result.claimedFrames = source.claimedFrames();
     result.truePeakSeconds = locator.locate(result.readout.truePeakMaxDbtp, result.curves, total, rate);
     processor.releaseResources();

@@ -2,15 +2,23 @@
 // processor, as a host would, and prints the measurements, the loudness report and the chain
 // suggestion.
 #include "Analysis.h"
+#include "Names.h"
+#include "Blocks.h"
+#include "DeliverySpec.h"
 #include "Options.h"
 #include "Plot.h"
 #include "Report.h"
 #include "Snapshot.h"
 #include "Source.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -80,18 +88,35 @@ private:
 // The plot's graphics and fonts are used by one job at a time.
 std::mutex guiMutex;
 
-Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::string& openError,
+// What one input is: its name as given (bytes) and where its pictures go.
+struct Input
+{
+    std::string name;
+    std::string plotPath, snapshotPath;
+};
+
+Outcome analyseOne(const Input& input, sondrel::Source* source, const std::string& openError,
                    const sondrel::Options& options, Progress& progress)
 {
     Outcome outcome;
+    const auto shown = sondrel::displayName(input.name);
+    std::string errors; // why the file failed, for its JSON line
     const auto fail = [&](const std::string& reason)
     {
-        outcome.err += "sondrel-analyze: " + name + ": " + reason + "\n";
+        outcome.err += "sondrel-analyze: " + shown + ": " + reason + "\n";
         outcome.status = failed;
+        errors += (errors.empty() ? "" : "; ") + reason;
+    };
+    // An input that gives no report still gives a JSON line, so a batch has one per input.
+    const auto failWithoutReport = [&](const std::string& reason)
+    {
+        fail(reason);
+        if (options.json)
+            outcome.out = sondrel::jsonError(input.name, errors) + "\n";
         return outcome;
     };
     if (source == nullptr)
-        return fail(openError);
+        return failWithoutReport(openError);
     progress.addTotal(source->frames());
 
     // Each job has its own processor: the plug-in's state is never shared between files.
@@ -110,7 +135,7 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
     std::string reason;
     juce::int64 reported = 0;
     const bool analysed = sondrel::analyse(
-        *source, processor, options.blockSize, !options.plot.empty(),
+        *source, processor, options.blockSize, !options.plot.empty(), options.monoDual,
         [&](juce::int64 done)
         {
             progress.addDone(done - reported);
@@ -123,56 +148,103 @@ Outcome analyseOne(const std::string& name, sondrel::Source* source, const std::
     if (!analysed)
     {
         snapshot.reset();
-        return fail(reason);
+        return failWithoutReport(reason);
     }
 
-    if (snapshot != nullptr && !snapshot->write(sondrel::picturePathFor(options.snapshot, name), reason))
+    if (snapshot != nullptr && !snapshot->write(input.snapshotPath, reason))
         fail("snapshot: " + reason);
     snapshot.reset();
 
     if (!options.plot.empty())
     {
         std::lock_guard<std::mutex> lock(guiMutex);
-        if (!sondrel::writePng(sondrel::Plot::render(name, analysis),
-                               sondrel::picturePathFor(options.plot, name), reason))
+        if (!sondrel::writePng(sondrel::Plot::render(shown, analysis), input.plotPath, reason))
             fail("plot: " + reason);
     }
 
     // A cut copy is never a quiet success: its figures cover only what the file holds.
     if (source->truncated())
-        fail("cut short: the header promises " + std::to_string(source->claimedFrames()) +
-             " frames but the file holds only " + std::to_string(source->frames()) +
-             "; the figures cover those frames");
+        fail(sondrel::truncationReason(*source));
 
     std::optional<sondrel::CheckResult> verdict;
-    if (options.check)
+    std::optional<sondrel::SpecVerdict> specVerdict;
+    if (options.check && !options.spec.empty())
     {
+        specVerdict = sondrel::checkDeliverySpec(*sondrel::findDeliverySpec(options.spec), analysis.readout);
+        verdict = sondrel::CheckResult{velmora::policy::verify(analysis.readout, analysis.profile),
+                                       specVerdict->reason};
+    }
+    else if (options.check)
         verdict = sondrel::check(analysis);
+    if (verdict)
+    {
         if (!verdict->reason.empty())
         {
-            outcome.err += "sondrel-analyze: " + name + ": check failed: " + verdict->reason + "\n";
+            outcome.err += "sondrel-analyze: " + shown + ": check failed: " + verdict->reason + "\n";
             if (outcome.status == ok)
                 outcome.status = checkFailed;
         }
     }
 
-    const sondrel::InputInfo info{name, source->sampleRate(), source->channels(), source->claimedFrames(),
-                                  options.reel};
-    outcome.out = options.json ? sondrel::jsonReport(info, analysis, verdict) + "\n"
-                               : sondrel::textReport(info, analysis, verdict) + "\n";
+    const sondrel::InputInfo info{input.name, source->sampleRate(), source->channels(),
+                                  source->claimedFrames(), options.reel};
+    if (options.json && specVerdict)
+    {
+        // The record's "check" is then the specification's verdict, as the catalogue scan writes it.
+        auto record = nlohmann::ordered_json::parse(sondrel::jsonReport(info, analysis, verdict, errors));
+        record["check"] = nlohmann::ordered_json::parse(specVerdict->json);
+        outcome.out = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    }
+    else
+    {
+        outcome.out = options.json ? sondrel::jsonReport(info, analysis, verdict, errors) + "\n"
+                                   : sondrel::textReport(info, analysis, verdict) + "\n";
+        const auto spec = specVerdict ? sondrel::findDeliverySpec(options.spec) : std::nullopt;
+        if (!options.json && spec && spec->kind == "normalised" && analysis.readout.integratedValid)
+        {
+            char line[128];
+            std::snprintf(line, sizeof(line), "  Platform     %s plays it at %+.1f dB\n\n",
+                          spec->title.c_str(), spec->targetLufs - analysis.readout.integratedLufs);
+            outcome.out.pop_back(); // the blank line that closes the file's block
+            outcome.out += line;
+        }
+    }
     return outcome;
 }
 
-Outcome analyseInput(const std::string& input, bool demo, const sondrel::Options& options, Progress& progress)
+Outcome analyseInput(const Input& input, bool demo, const sondrel::Options& options, Progress& progress)
 {
     if (demo)
     {
         auto source = sondrel::makeDemoSource();
-        return analyseOne("demo", source.get(), {}, options, progress);
+        return analyseOne(input, source.get(), {}, options, progress);
     }
     std::string reason;
-    auto source = sondrel::openFile(input, reason);
+    auto source = sondrel::openFile(input.name, reason);
     return analyseOne(input, source.get(), reason, options, progress);
+}
+
+// Writes all of `text` to the stream and flushes it; false when any of it could not be written
+// (a full disk, a closed pipe): output that is lost is a failure, never a quiet success.
+bool emit(std::FILE* stream, const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
+// Whether two picture paths name the same file or folder, by their bytes.
+bool samePlace(std::string a, std::string b)
+{
+    for (auto* p : {&a, &b})
+    {
+        while (p->size() > 1 && p->back() == '/')
+            p->pop_back();
+        if (char* resolved = ::realpath(p->c_str(), nullptr))
+        {
+            *p = resolved;
+            std::free(resolved);
+        }
+    }
+    return a == b;
 }
 
 int defaultJobs()
@@ -190,15 +262,14 @@ int main(int argc, char** argv)
         std::cerr << "sondrel-analyze: " << error << "\n" << sondrel::usageText();
         return 2;
     }
-    if (options.help)
+    if (options.help || options.version)
     {
-        std::cout << sondrel::helpText();
-        return 0;
-    }
-    if (options.version)
-    {
-        std::cout << "sondrel-analyze " << SONDREL_VERSION << "\n";
-        return 0;
+        const auto text = options.help ? std::string(sondrel::helpText())
+                                       : std::string("sondrel-analyze ") + SONDREL_VERSION + "\n";
+        if (emit(stdout, text))
+            return 0;
+        std::fprintf(stderr, "sondrel-analyze: cannot write to standard output: %s\n", std::strerror(errno));
+        return failed;
     }
 
     for (const auto* picture : {&options.snapshot, &options.plot})
@@ -209,11 +280,25 @@ int main(int argc, char** argv)
                       << sondrel::usageText();
             return 2;
         }
+    // Both kinds of picture are named after the input: in one place, one would replace the other.
+    if (!options.snapshot.empty() && samePlace(options.snapshot, options.plot))
+    {
+        std::cerr << "sondrel-analyze: --plot and --snapshot need different places\n" << sondrel::usageText();
+        return 2;
+    }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     const bool demo = options.files.empty();
     const size_t count = demo ? 1 : options.files.size();
+    std::vector<Input> inputs(count);
+    {
+        const auto names = demo ? std::vector<std::string>{"demo"} : options.files;
+        const auto pictures = sondrel::pictureNames(names);
+        for (size_t i = 0; i < count; ++i)
+            inputs[i] = {names[i], sondrel::picturePathFor(options.plot, pictures[i]),
+                         sondrel::picturePathFor(options.snapshot, pictures[i])};
+    }
     std::vector<Outcome> outcomes(count);
     std::vector<bool> finished(count, false);
     std::mutex doneMutex;
@@ -225,7 +310,7 @@ int main(int argc, char** argv)
     {
         for (size_t i = nextInput++; i < count; i = nextInput++)
         {
-            auto outcome = analyseInput(demo ? std::string() : options.files[i], demo, options, progress);
+            auto outcome = analyseInput(inputs[i], demo, options, progress);
             progress.fileFinished();
             std::lock_guard<std::mutex> lock(doneMutex);
             outcomes[i] = std::move(outcome);
@@ -247,6 +332,7 @@ int main(int argc, char** argv)
     // Results are printed in the order the files were given, each as soon as it and every file
     // before it are done.
     int status = ok;
+    bool outputLost = false;
     std::unique_lock<std::mutex> lock(doneMutex);
     for (size_t printed = 0; printed < count;)
     {
@@ -258,8 +344,16 @@ int main(int argc, char** argv)
         }
         progress.clear();
         const auto& o = outcomes[printed++];
-        std::cerr << o.err << std::flush;
-        std::cout << o.out << std::flush;
+        if (!emit(stderr, o.err))
+            status = failed; // nowhere left to say so
+        if (!outputLost && !emit(stdout, o.out))
+        {
+            outputLost = true;
+            status = failed;
+            const auto lost = std::string("sondrel-analyze: cannot write to standard output: ") +
+                              std::strerror(errno) + "\n";
+            emit(stderr, lost);
+        }
         if (o.status == failed || (o.status == checkFailed && status == ok))
             status = o.status;
     }

@@ -1,5 +1,8 @@
 #include "Options.h"
 
+#include "DeliverySpec.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +27,9 @@ bool parseWholeNumber(const char* text, long lowest, long highest, int& out)
 const char* usageText()
 {
     return "usage: sondrel-analyze [--json] [--profile studio|reel] [--block N] [--mode source|result]\n"
-           "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check]\n"
-           "                       [--jobs N] [--help] [--version] [FILE ...]\n"
-           "Without FILE, a built-in 30-second demo signal is analysed.\n";
+           "                       [--snapshot PATH.png|DIR/] [--plot PATH.png|DIR/] [--check [--spec NAME]]\n"
+           "                       [--mono single|dual] [--jobs N] [--help] [--version] [FILE ...]\n"
+           "Without FILE, a built-in 30-second demo signal is analysed; FILE - reads standard input.\n";
 }
 
 const char* helpText()
@@ -43,11 +46,16 @@ const char* helpText()
         "  --plot PATH.png|DIR/   picture of loudness over time for each file\n"
         "  --check                verify loudness against the profile's target and true peak\n"
         "                         against its ceiling; exit status 3 when a file fails\n"
+        "  --mono single|dual     a mono file's loudness counted once, as BS.1770 weights one\n"
+        "                         channel (default), or twice as dual mono, as the plug-in reads it\n"
+        "  --spec NAME            check against a delivery specification instead (implies --check):\n"
+        "                         ebu-r128, atsc-a85, arib-tr-b32, op-59, apple-podcasts, streaming-14,\n"
+        "                         streaming-16 (streaming: reports the service's gain, fails only on peaks)\n"
         "  --jobs N               files analysed at once (default: one per core)\n"
         "  --help, --version      print this text or the version and exit\n"
         "\n"
         "Exit status: 0 all files analysed (and passed --check), 1 a file could not be analysed\n"
-        "or was cut short, 2 usage error, 3 a file failed --check.\n";
+        "or was cut short, or output was lost, 2 usage error, 3 a file failed --check.\n";
     return text.c_str();
 }
 
@@ -100,6 +108,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         }
+        else if (arg == "--spec" && hasValue)
+        {
+            options.spec = argv[++i];
+            if (!findDeliverySpec(options.spec))
+            {
+                error = "--spec takes one of " + deliverySpecNames() + ", not '" + options.spec + "'";
+                return false;
+            }
+            options.check = true;
+        }
         else if (arg == "--profile" && hasValue)
         {
             const std::string value = argv[++i];
@@ -128,6 +146,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             options.resultMode = value == "result";
         }
+        else if (arg == "--mono" && hasValue)
+        {
+            const std::string value = argv[++i];
+            if (value != "single" && value != "dual")
+            {
+                error = "--mono takes single or dual, not '" + value + "'";
+                return false;
+            }
+            options.monoDual = value == "dual";
+        }
         else if (arg == "--snapshot" && hasValue)
         {
             options.snapshot = argv[++i];
@@ -137,8 +165,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
         }
-        else if (arg == "--profile" || arg == "--block" || arg == "--mode" || arg == "--snapshot" ||
-                 arg == "--plot" || arg == "--jobs")
+        else if (arg == "--profile" || arg == "--spec" || arg == "--block" || arg == "--mode" ||
+                 arg == "--snapshot" || arg == "--plot" || arg == "--jobs" || arg == "--mono")
         {
             error = arg + " needs a value";
             return false;
@@ -148,6 +176,12 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             error = "unknown option '" + arg + "'";
             return false;
         }
+    }
+    // Standard input can be read only once.
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1)
+    {
+        error = "- (standard input) may be given only once";
+        return false;
     }
     return true;
 }

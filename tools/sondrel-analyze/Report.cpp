@@ -1,6 +1,6 @@
 #include "Report.h"
 
-#include <nlohmann/json.hpp>
+#include "Names.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,97 +13,6 @@ namespace sondrel
 namespace
 {
 using velmora::analyzer::Readout;
-using velmora::policy::ChainSettings;
-
-using Json = nlohmann::ordered_json;
-
-Json readoutJson(const Readout& r)
-{
-    return Json{{"integratedLufs", r.integratedLufs},
-                {"shortTermLufs", r.shortTermLufs},
-                {"truePeakMaxDbtp", r.truePeakMaxDbtp},
-                {"truePeakShortDbtp", r.truePeakShortDbtp},
-                {"samplePeakMaxDbfs", r.samplePeakMaxDbfs},
-                {"clipCount", r.clipCount},
-                {"crestDb", r.crestDb},
-                {"tiltDb", r.tiltDb},
-                {"bandShares", r.bandShares},
-                {"monoLossDb", r.monoLossDb},
-                {"spectrumValid", r.spectrumValid},
-                {"integratedValid", r.integratedValid},
-                {"signalPresent", r.signalPresent},
-                {"subLevel", r.subLevel},
-                {"preClipped", r.preClipped},
-                {"alreadyDense", r.alreadyDense},
-                {"monoFragile", r.monoFragile},
-                {"subShare", r.subShare},
-                {"stagingDb", r.stagingDb},
-                {"gainToTargetDb", r.gainToTargetDb},
-                {"tiltDeltaDb", r.tiltDeltaDb},
-                {"subTrimDb", r.subTrimDb},
-                {"widthFactor", r.widthFactor},
-                {"ceilingDbtp", r.ceilingDbtp}};
-}
-
-Json chainJson(const ChainSettings& c)
-{
-    return Json{{"stage", {{"gainDb", c.stage.gainDb}, {"widthFactor", c.stage.widthFactor}}},
-                {"charge",
-                 {{"comp", c.charge.comp},
-                  {"extra1", c.charge.extra1},
-                  {"extra2", c.charge.extra2},
-                  {"drive", c.charge.drive},
-                  {"driveCharacter", static_cast<int>(c.charge.driveCharacter)},
-                  {"colourAmount", c.charge.colourAmount},
-                  {"colour", static_cast<int>(c.charge.colour)},
-                  {"hpMode", static_cast<int>(c.charge.hpMode)},
-                  {"mixPercent", c.charge.mixPercent}}},
-                {"tone",
-                 {{"lowDb", c.tone.lowDb},
-                  {"presenceDb", c.tone.presenceDb},
-                  {"extra", c.tone.extra},
-                  {"highDb", c.tone.highDb}}},
-                {"clip",
-                 {{"ceilingDb", c.clip.ceilingDb},
-                  {"kneePercent", c.clip.kneePercent},
-                  {"tiltPercent", c.clip.tiltPercent},
-                  {"extra", c.clip.extra}}},
-                {"limit",
-                 {{"ceilingDbtp", c.limit.ceilingDbtp},
-                  {"attackMs", c.limit.attackMs},
-                  {"extra", c.limit.extra},
-                  {"flag", c.limit.flag}}},
-                {"targetLufs", c.targetLufs}};
-}
-
-// Peak to loudness ratio: true peak over integrated loudness; NaN without a gated loudness.
-double plrDb(const Readout& r)
-{
-    return r.integratedValid ? r.truePeakMaxDbtp - r.integratedLufs
-                             : std::numeric_limits<double>::quiet_NaN();
-}
-
-Json reportJson(const Analysis& a)
-{
-    // nlohmann writes NaN as null: a value that the material cannot give.
-    return Json{
-        {"momentaryMaxLufs", a.report.momentaryMaxLufs}, {"shortTermMaxLufs", a.report.shortTermMaxLufs},
-        {"loudnessRangeLu", a.report.loudnessRangeLu},   {"plrDb", plrDb(a.readout)},
-        {"truncated", a.framesRead < a.claimedFrames},   {"framesRead", a.framesRead}};
-}
-
-Json checkJson(const CheckResult& c)
-{
-    const auto& v = c.verification;
-    return Json{{"passed", v.passes()},
-                {"loudnessLufs", v.loudnessLufs},
-                {"loudnessDifferenceDb", v.loudnessDifferenceDb},
-                {"loudnessPasses", v.loudnessPasses},
-                {"truePeakDbtp", v.truePeakDbtp},
-                {"truePeakPasses", v.truePeakPasses},
-                {"aacRisk", v.aacRisk},
-                {"reason", c.reason}};
-}
 
 std::string format(const char* fmt, double v)
 {
@@ -143,39 +52,6 @@ long rounded(double v)
 }
 } // namespace
 
-CheckResult check(const Analysis& analysis)
-{
-    CheckResult result{velmora::policy::verify(analysis.readout, analysis.profile), {}};
-    const auto& v = result.verification;
-    const auto& p = analysis.profile;
-    if (!v.loudnessPasses)
-        result.reason += "loudness " + format("%.1f LUFS", v.loudnessLufs) + " is " +
-                         format("%+.1f LU", v.loudnessDifferenceDb) + " from the target " +
-                         format("%.1f LUFS", p.targetLufs) + " (0.5 allowed)";
-    if (!v.truePeakPasses)
-        result.reason += std::string(result.reason.empty() ? "" : "; ") + "true peak " +
-                         format("%.2f dBTP", v.truePeakDbtp) + " is over the ceiling " +
-                         format("%.1f dBTP", p.ceilingDbtp) + " (0.1 allowed)";
-    return result;
-}
-
-std::string jsonReport(const InputInfo& input, const Analysis& analysis,
-                       const std::optional<CheckResult>& verdict)
-{
-    Json json{{"file", input.name},
-              {"sampleRate", input.sampleRate},
-              {"channels", input.channels},
-              {"frames", input.frames},
-              {"profile", input.reel ? "reel" : "studio"},
-              {"readout", readoutJson(analysis.readout)},
-              {"chain", chainJson(analysis.chain)},
-              {"report", reportJson(analysis)}};
-    if (verdict)
-        json["check"] = checkJson(*verdict);
-    // Invalid UTF-8 in a file name is replaced rather than thrown about.
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 std::string textReport(const InputInfo& input, const Analysis& analysis,
                        const std::optional<CheckResult>& verdict)
 {
@@ -185,11 +61,15 @@ std::string textReport(const InputInfo& input, const Analysis& analysis,
     std::string out;
     char line[256];
 
-    std::snprintf(line, sizeof(line), "%s\n  %.0f Hz, %s, %lld frames (%.1f s), profile %s\n",
-                  input.name.c_str(), input.sampleRate, input.channels == 1 ? "mono" : "stereo", input.frames,
+    // The name goes in whole, whatever its length; only the fixed-size parts use `line`.
+    const char* channels = input.channels != 1      ? "stereo"
+                           : analysis.singleChannel ? "mono (loudness of one channel)"
+                                                    : "mono (loudness as dual mono)";
+    std::snprintf(line, sizeof(line), "  %.0f Hz, %s, %lld frames (%.1f s), profile %s\n", input.sampleRate,
+                  channels, input.frames,
                   input.sampleRate > 0 ? static_cast<double>(input.frames) / input.sampleRate : 0.0,
                   input.reel ? "reel" : "studio");
-    out += line;
+    out += displayName(input.name) + "\n" + line;
     if (analysis.framesRead < analysis.claimedFrames)
     {
         std::snprintf(line, sizeof(line),
@@ -207,6 +87,8 @@ std::string textReport(const InputInfo& input, const Analysis& analysis,
            level(r.truePeakShortDbtp, "dBTP", noBlocks) + "), sample peak " +
            level(r.samplePeakMaxDbfs, "dBFS", false) + ", clipped frames " + std::to_string(r.clipCount) +
            "\n";
+    out += "  Samples      non-finite frames " + std::to_string(r.nonFiniteFrames) +
+           (r.nonFiniteFrames > 0 ? " (NaN, infinity or beyond +-1e6, measured as silence)\n" : "\n");
     const auto& rep = analysis.report;
     out += "  Report       momentary max " + maybe(rep.momentaryMaxLufs, "%.1f LUFS") + ", short-term max " +
            maybe(rep.shortTermMaxLufs, "%.1f LUFS") + ", range " + maybe(rep.loudnessRangeLu, "%.1f LU") +

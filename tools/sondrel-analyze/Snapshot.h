@@ -29,11 +29,13 @@ private:
     long long ticks = 0;
 };
 
-// Where a picture of one input goes (--snapshot, --plot): the path itself, or a PNG named after
-// the input when the path names a folder (ends in '/' or is an existing directory).
-std::string picturePathFor(const std::string& option, const std::string& inputName);
+// Where a picture of one input goes (--snapshot, --plot): the path itself, or the input's picture
+// name (see pictureNames) in the folder when the path names one (ends in '/' or is an existing
+// directory). Paths are bytes, never converted.
+std::string picturePathFor(const std::string& option, const std::string& pictureName);
 bool pictureIsFolder(const std::string& option);
 
-// Writes the image as a PNG, replacing the file whole; returns false with a reason on failure.
+// Writes the image as a PNG, replacing the file whole only once it is completely written; returns
+// false with a reason on failure.
 bool writePng(const juce::Image& image, const std::string& path, std::string& reason);
 } // namespace sondrel

@@ -40,11 +40,18 @@
 #include "widgets/VerdictChips.h"
 #include "widgets/TargetList.h"
 #include "widgets/VelmoraToggle.h"
+#include "widgets/knob/KnobRotary.h"
+#include "widgets/knob/KnobValueEditor.h"
 #include "widgets/VelmoraKnob.h"
 #include "widgets/NeedleMeter.h"
 #include "widgets/ModuleCard.h"
 #include "widgets/LearnButton.h"
 #include "widgets/Biquad.h"
 #if JUCE_MODULE_AVAILABLE_juce_dsp
+#include "widgets/eqgraph/EqGraphMapping.h"
+#include "widgets/eqgraph/EqGraphModel.h"
+#include "widgets/eqgraph/EqGraphInteraction.h"
+#include "widgets/eqgraph/EqGraphSpectrum.h"
+#include "widgets/eqgraph/EqGraphPainter.h"
 #include "widgets/EqGraphEditor.h"
 #endif

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <cstring>
+
 // Helpers for the widgets' fixed-size text buffers (internal to the kit).
 namespace velmora::detail
 {

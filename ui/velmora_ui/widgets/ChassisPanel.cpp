@@ -1,3 +1,6 @@
+#include "../velmora_ui.h"
+#include "../detail/FramedFace.h"
+
 namespace velmora
 {
 

@@ -8,68 +8,20 @@ namespace velmora
 
     It owns no audio processing. Every band setting lives in the owner's parameter tree, which the
     graph reads on every paint and writes inside change gestures; what the parameter values mean is
-    supplied by the owner in a Spec. */
+    supplied by the owner in a Spec.
+
+    The graph composes four parts, each in a file of its own: the band model and its response
+    (EqGraphModel), the mouse and the band menu (EqGraphInteraction), the live spectrum
+    (EqGraphSpectrum) and the drawing (EqGraphPainter); the coordinates come from EqGraphMapping. */
 class EqGraphEditor : public juce::Component, private juce::Timer
 {
 public:
-    struct Spec
-    {
-        /** Number of bands; negative counts as 0. */
-        int numBands = 0;
-
-        /** The parameter ID of one band control; key is "type", "freq", "gain", "q" or "on". */
-        std::function<juce::String(int band, const char* key)> paramId;
-
-        /** Hz, dB and Q for a value of a band's frequency, gain and Q parameter (declared 0 to 1). */
-        std::function<double(double)> freqFromValue;
-        std::function<double(double)> gainFromValue;
-        std::function<double(double)> qFromValue;
-
-        /** The processing sample rate; missing or not above 0 means 48 kHz. */
-        std::function<double()> getSampleRate;
-
-        /** Which value of the type parameter is which shape. */
-        int bellType = 0;
-        int lowShelfType = 1;
-        int highShelfType = 2;
-        int highPassType = 3;
-        int lowPassType = 4;
-        int notchType = 5;
-
-        /** Type choices offered in the band menu, 0 .. numTypes - 1. */
-        int numTypes = 6;
-
-        /** Menu text of a type; missing shows the index. */
-        std::function<juce::String(int)> typeName;
-
-        /** Spectrum source, called on the message thread: writes up to capacity new samples into
-            buffer and returns how many it wrote (0 when none are waiting). */
-        std::function<int(float* buffer, int capacity)> pullSamples;
-    };
-
-    /** A band's controls in the owner's tree; null where the tree has no such parameter. */
-    struct BandParams
-    {
-        juce::RangedAudioParameter* type = nullptr;
-        juce::RangedAudioParameter* freq = nullptr;
-        juce::RangedAudioParameter* gain = nullptr;
-        juce::RangedAudioParameter* q = nullptr;
-        juce::RangedAudioParameter* on = nullptr;
-    };
-
-    /** A band as the graph sees it; the defaults are also the state of a band out of range. */
-    struct BandState
-    {
-        int type = 0;
-        double freqHz = 1000.0;
-        double gainDb = 0.0;
-        double q = 1.0;
-        double qValue = 0.5; // the Q parameter's own value, before qFromValue
-        bool on = true;
-    };
+    using Spec = EqGraphModel::Spec;
+    using BandParams = EqGraphModel::BandParams;
+    using BandState = EqGraphModel::BandState;
 
     /** The floor of the spectrum display, dB. */
-    static constexpr float spectrumFloor = -90.0f;
+    static constexpr float spectrumFloor = EqGraphSpectrum::floorDb;
 
     /** The tree must outlive the graph. Parameters are looked up once, here. */
     EqGraphEditor(juce::AudioProcessorValueTreeState& state, Spec spec);
@@ -86,7 +38,7 @@ public:
     double dbForY(float y) const noexcept;
 
     // Band model ----------------------------------------------------------------------------------
-    int getNumBands() const noexcept { return static_cast<int>(bandParams.size()); }
+    int getNumBands() const noexcept { return model.getNumBands(); }
     const BandParams& getBandParams(int band) const;
     bool typeHasGain(int type) const noexcept;
     BandState bandState(int band) const;
@@ -106,9 +58,9 @@ public:
     void resetBand(int band);
     void setSelectedBand(int band);
 
-    int getSelectedBand() const noexcept { return selectedBand; }
-    int getHoverBand() const noexcept { return hoverBand; }
-    int getDragBand() const noexcept { return dragBand; }
+    int getSelectedBand() const noexcept { return interaction.getSelectedBand(); }
+    int getHoverBand() const noexcept { return interaction.getHoverBand(); }
+    int getDragBand() const noexcept { return interaction.getDragBand(); }
 
     // Response ------------------------------------------------------------------------------------
     /** Redesigns every band's section from the parameters; run before each curve paint. */
@@ -117,7 +69,7 @@ public:
     /** The summed response of the enabled bands at the last updateResponse, dB. */
     double responseDbAt(double hz) const noexcept;
 
-    const Biquad& getBiquad(int band) const { return biquads.at(static_cast<size_t>(band)); }
+    const Biquad& getBiquad(int band) const { return model.getBiquad(band); }
 
     /** The normalised position in [0, 1] at which a monotonic (rising or falling) mapping reaches
         target, by 24 bisection steps; an empty mapping gives the target clamped to [0, 1]. */
@@ -132,14 +84,15 @@ public:
     void showBandMenu(int band);
 
     // Spectrum ------------------------------------------------------------------------------------
-    /** Drains the spectrum source and analyses the last 2048 samples; called by the timer. */
+    /** Drains the spectrum source, analyses the last 2048 samples when new ones arrived and lets
+        the levels fall; repaints the part of the spectrum that changed. Called by the timer. */
     void pumpSpectrum();
 
-    bool isSpectrumReady() const noexcept { return spectrumReady; }
-    const std::vector<float>& getSpectrumDb() const noexcept { return spectrumDb; }
+    bool isSpectrumReady() const noexcept { return spectrum.isReady(); }
+    const std::vector<float>& getSpectrumDb() const noexcept { return spectrum.levels(); }
 
     /** The outline of the spectrum layer as last painted (empty until something was drawn). */
-    const juce::Path& getSpectrumPath() const noexcept { return spectrumPath; }
+    const juce::Path& getSpectrumPath() const noexcept { return painter.getSpectrumPath(); }
 
     /** "100 Hz", "1.00 kHz", "10.0 kHz". */
     static juce::String formatHz(double hz);
@@ -153,54 +106,28 @@ public:
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
+    void resized() override;
 
-    /** Pumps the spectrum and repaints, 30 times a second. */
+    /** 30 times a second: pumps the spectrum and repaints what moved since the last tick, the
+        spectrum's changed part and the curve and nodes of bands whose parameters changed (the
+        graph registers no parameter listeners). A still picture invalidates nothing. */
     void timerCallback() override;
 
 private:
-    bool inRange(int band) const noexcept { return band >= 0 && band < getNumBands(); }
-    /** Applies action to the band's frequency, gain and Q parameters, in that order, skipping
-        missing ones: the controls a drag holds in one gesture. */
-    void forDragControls(int band, void (juce::AudioProcessorParameter::*action)());
-    void beginGesture(int band);
-    void endGesture(int band);
-    void endDrag();
-    static void setNorm(juce::RangedAudioParameter* p, double normalised);
-    static void setInGesture(juce::RangedAudioParameter* p, double normalised);
-    void handleMenuResult(int band, int result);
+    EqGraphMapping mapping() const noexcept { return {getWidth(), getHeight()}; }
+    juce::Rectangle<int> spectrumRegion(const EqGraphSpectrum::Change& change) const;
+    void repaintMovedBands();
 
-    void paintSpectrum(juce::Graphics& g, juce::Rectangle<float> area);
-    void paintGrid(juce::Graphics& g, juce::Rectangle<float> area);
-    void paintCurve(juce::Graphics& g, juce::Rectangle<float> area);
-    void paintNodes(juce::Graphics& g);
-    void paintReadout(juce::Graphics& g, juce::Rectangle<float> area);
+    // The model first: the interaction holds a reference to it.
+    EqGraphModel model;
+    EqGraphInteraction interaction{*this, model};
+    EqGraphSpectrum spectrum;
+    EqGraphPainter painter;
 
-    juce::AudioProcessorValueTreeState& apvts;
-    Spec spec;
-    std::vector<BandParams> bandParams;
-
-    int selectedBand = 0;
-    int hoverBand = -1;
-    int dragBand = -1;
-    double dragStartQValue = 0.5;
-
-    std::vector<Biquad> biquads;
-    std::vector<unsigned char> bandEnabled;
-    double responseSampleRate = 48000.0;
-
-    juce::dsp::FFT fft;
-    juce::dsp::WindowingFunction<float> window;
-    std::vector<float> ring;
-    std::vector<float> scratch;
-    std::vector<float> fftData;
-    std::vector<float> spectrumDb;
-    int ringWrite = 0;
-    bool spectrumReady = false;
-
-    // Kept between paints so that their storage is reused.
-    juce::Path spectrumPath;
-    juce::Path curvePath;
-    juce::Path curveFill;
+    // What the picture shows once the regions invalidated so far are painted.
+    std::vector<BandState> shownBands;
+    double shownSampleRate = 0.0;
+    juce::Rectangle<float> shownCurve; // empty when not known for this size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EqGraphEditor)
 };

@@ -1,3 +1,8 @@
+#include "../velmora_ui.h"
+#include "../detail/TextBuffer.h"
+
+#include <cstdio>
+
 namespace velmora
 {
 

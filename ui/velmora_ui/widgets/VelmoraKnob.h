@@ -13,37 +13,9 @@ public:
     /** Turns a parameter value, in its own units, into the text shown under the dial. */
     using Formatter = std::function<juce::String(double)>;
 
-    /** The dial itself. Shift makes dragging ten times finer; arrow keys go to onNudge. */
-    class Rotary : public juce::Slider
-    {
-    public:
-        Rotary();
-
-        void mouseDown(const juce::MouseEvent& e) override;
-        void mouseUp(const juce::MouseEvent& e) override;
-        void paint(juce::Graphics& g) override;
-        bool keyPressed(const juce::KeyPress& key) override;
-
-        /** Called with +1 or -1 for an arrow key, and whether Shift was held. */
-        std::function<void(int, bool)> onNudge;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rotary)
-    };
-
-    /** The in-place text field; Tab goes to onTab, whose result says whether it was handled. */
-    class ValueEditor : public juce::TextEditor
-    {
-    public:
-        ValueEditor() = default;
-
-        bool keyPressed(const juce::KeyPress& key) override;
-
-        std::function<bool()> onTab;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ValueEditor)
-    };
+    /** The dial and the in-place text field, each in its own files. */
+    using Rotary = KnobRotary;
+    using ValueEditor = KnobValueEditor;
 
     /** Binds to the tree's parameter with the given ID. An ID the tree does not know leaves the
         knob working on its dial alone. */

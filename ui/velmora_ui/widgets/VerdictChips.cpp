@@ -1,3 +1,5 @@
+#include "../velmora_ui.h"
+
 namespace velmora
 {
 

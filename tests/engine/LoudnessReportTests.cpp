@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -245,8 +246,11 @@ TEST(LoudnessReport, MonoCountsOnBothChannelsAndNonFiniteSamplesAsZero)
     auto damaged = signal;
     damaged[1000] = std::numeric_limits<float>::quiet_NaN();
     damaged[2000] = std::numeric_limits<float>::infinity();
+    damaged[3000] = std::numeric_limits<float>::max(); // beyond 1e6: a damaged word, not a level
+    damaged[4000] = -2e6f;
     const auto report = measure(damaged).report();
     EXPECT_TRUE(std::isfinite(report.momentaryMaxLufs));
+    EXPECT_NEAR(report.momentaryMaxLufs, stereo.momentaryMaxLufs, 0.05);
     EXPECT_NEAR(report.shortTermMaxLufs, stereo.shortTermMaxLufs, 0.01);
 }
 
@@ -294,4 +298,27 @@ TEST(LoudnessReport, FiltersEachChannelExactlyAsTheEngineDoes)
     const double expected = velmora::analyzer::lufsOf(sum / 19200.0);
     // Only the order of the additions differs.
     EXPECT_NEAR(measure(left, right, 333).report().momentaryMaxLufs, expected, 1e-10);
+}
+
+TEST(LoudnessReport, BufferingDoesNotChangeABit)
+{
+    // Steps of 48 frames split across buffers of every kind of length read exactly as whole ones.
+    std::vector<float> left = render({{2.0, amplitudeFor(-30.0)}, {4.0, amplitudeFor(-18.0)}});
+    std::vector<float> right(left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        right[i] = 0.7f * left[(i * 7919) % left.size()]; // unrelated to the left channel
+    const auto whole = measure(left, right, 48 * 1000);
+    for (const int block : {1, 47, 48, 300, 512, 4096})
+    {
+        const auto chunked = measure(left, right, block);
+        const auto a = whole.report(), b = chunked.report();
+        EXPECT_EQ(a.momentaryMaxLufs, b.momentaryMaxLufs) << block;
+        EXPECT_EQ(a.shortTermMaxLufs, b.shortTermMaxLufs) << block;
+        EXPECT_EQ(a.loudnessRangeLu, b.loudnessRangeLu) << block;
+        EXPECT_EQ(whole.curves().shortTermLufs.size(), chunked.curves().shortTermLufs.size()) << block;
+        const auto& x = whole.curves().momentaryLufs;
+        const auto& y = chunked.curves().momentaryLufs;
+        ASSERT_EQ(x.size(), y.size()) << block;
+        EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0) << block; // NaNs too
+    }
 }

@@ -29,6 +29,8 @@ public:
 
 // Opens a file; on failure returns null and a one-line reason.
 std::unique_ptr<Source> openFile(const std::string& path, std::string& reason);
+// The same for a file's bytes in a stream that can seek (a file, or memory).
+std::unique_ptr<Source> openStream(std::unique_ptr<juce::InputStream> stream, std::string& reason);
 
 // About 30 s of deterministic stereo material: low end, transients and a stereo image.
 std::unique_ptr<Source> makeDemoSource(double sampleRate = 48000.0, double seconds = 30.0);

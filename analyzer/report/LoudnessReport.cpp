@@ -41,8 +41,9 @@ float lufsOrNan(double windowSum, int frames)
 }
 } // namespace
 
-void LoudnessMeter::prepare(double sampleRate)
+void LoudnessMeter::prepare(double sampleRate, bool singleChannel)
 {
+    channelWeight = singleChannel ? 0.5 : 1.0;
     const double rate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
     laneLeft.design(rate);
     laneRight = laneLeft;
@@ -55,7 +56,7 @@ void LoudnessMeter::prepare(double sampleRate)
     // At least ten short-term values a second feed the loudness range.
     curveSteps = std::max(1, static_cast<int>(0.1 * rate / step));
 
-    stepSum = 0.0;
+    stepSumLeft = stepSumRight = 0.0;
     stepFill = 0;
     stepPeak = 0.0f;
     stepSums.assign(static_cast<size_t>(shortTermSteps), 0.0);
@@ -121,21 +122,24 @@ void LoudnessMeter::process(const float* left, const float* right, int frames) n
         const float* r = right + done;
 
         // Peaks ride along in the spare slots of the filters' recursion.
-        Pair sum{0.0, 0.0};
+        Pair sum{stepSumLeft, stepSumRight};
         Pair peak{stepPeak, stepPeak};
         const Mask magnitude{0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
         for (int i = 0; i < n; ++i)
         {
             Pair x{l[i], r[i]};
-            // Non-finite samples count as 0: x - x is 0 only for finite x.
-            const Mask finite = (x - x) == Pair{0.0, 0.0};
-            x = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & finite);
+            // As in the engine, samples that are not finite or lie beyond +-1e6 (damaged words, not
+            // audio) count as 0; the comparison is false for NaN too.
+            Pair size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & magnitude);
+            const Mask usable = size <= Pair{1.0e6, 1.0e6};
+            x = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & usable);
+            size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(size) & usable);
             const Pair k = highPass.process(shelf.process(x));
             sum += k * k;
-            const Pair size = reinterpret_cast<Pair>(reinterpret_cast<Mask>(x) & magnitude);
             peak = size > peak ? size : peak;
         }
-        stepSum += sum[0] + sum[1];
+        stepSumLeft = sum[0];
+        stepSumRight = sum[1];
         stepPeak = static_cast<float>(std::max(peak[0], peak[1]));
 
         stepFill += n;
@@ -153,6 +157,8 @@ void LoudnessMeter::closeStep() noexcept
     const auto steps = static_cast<int>(stepSums.size());
     const auto slot = static_cast<size_t>(ringPos);
     const auto leavingMomentary = static_cast<size_t>((ringPos - momentarySteps + steps) % steps);
+    // Halving is exact, so a single-channel reading is the dual reading less 3.01 dB to the bit.
+    const double stepSum = (stepSumLeft + stepSumRight) * channelWeight;
 
     shortTermSum += stepSum - stepSums[slot];
     momentarySum += stepSum - stepSums[leavingMomentary];
@@ -182,7 +188,7 @@ void LoudnessMeter::closeStep() noexcept
     }
     pointPeak = std::max(pointPeak, stepPeak);
 
-    stepSum = 0.0;
+    stepSumLeft = stepSumRight = 0.0;
     stepFill = 0;
     stepPeak = 0.0f;
 
@@ -202,6 +208,16 @@ void LoudnessMeter::closeCurvePoint()
     pointMomentary = pointShortTerm = -1.0;
     pointPeak = 0.0f;
     pointSteps = 0;
+}
+
+double LoudnessMeter::momentaryLufs() const noexcept
+{
+    return stepsDone < momentarySteps ? nan : velmora::analyzer::lufsOf(momentarySum / momentaryFrames());
+}
+
+double LoudnessMeter::shortTermLufs() const noexcept
+{
+    return stepsDone < shortTermSteps ? nan : velmora::analyzer::lufsOf(shortTermSum / shortTermFrames());
 }
 
 LoudnessReport LoudnessMeter::report() const

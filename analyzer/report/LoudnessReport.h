@@ -29,7 +29,8 @@ struct LoudnessCurves
 
 // Momentary (400 ms) and short-term (3 s) loudness over sliding windows, measured beside the
 // engine with the engine's own K-weighting and channel sum (left plus right; a mono input counts
-// on both channels, as the plug-in measures it).
+// on both channels, as the plug-in measures it, or once with `singleChannel`, as BS.1770 weights
+// a single channel).
 //
 // The windows slide in steps of about 1 ms: a whole number of steps makes up each window, so
 // every window is an exact sum of step sums, and a maximum is missed by at most half a step at
@@ -37,14 +38,22 @@ struct LoudnessCurves
 class LoudnessMeter
 {
 public:
-    // Sizes everything for the rate and forgets what was measured. Allocates.
-    void prepare(double sampleRate);
+    // Sizes everything for the rate and forgets what was measured. Allocates. With `singleChannel`,
+    // a mono input (right == left) is counted once: every energy, and so every level, halves
+    // before any window or gate sees it.
+    void prepare(double sampleRate, bool singleChannel = false);
 
     // `right` may equal `left` (a mono input). Non-finite samples count as 0.
     void process(const float* left, const float* right, int frames) noexcept;
 
     LoudnessReport report() const;
     const LoudnessCurves& curves() const noexcept { return curveData; }
+
+    // Loudness of the windows that end with the last whole step measured (NaN before the first
+    // complete window), and the frames up to that step: a series read between buffers.
+    double momentaryLufs() const noexcept;
+    double shortTermLufs() const noexcept;
+    std::int64_t framesThroughLastStep() const noexcept { return stepsDone * step; }
 
     int stepFrames() const noexcept { return step; }
     int momentaryFrames() const noexcept { return step * momentarySteps; }
@@ -59,8 +68,11 @@ private:
     int momentarySteps = 1; // steps per 400 ms window
     int shortTermSteps = 1; // steps per 3 s window
     int curveSteps = 1;     // steps per curve point
+    double channelWeight = 1.0;
 
-    double stepSum = 0.0; // K-weighted left² + right² of the step in progress
+    // K-weighted left² and right² of the step in progress, summed frame by frame whatever the
+    // buffers it arrives in, so that every buffering gives the same step sums bit for bit.
+    double stepSumLeft = 0.0, stepSumRight = 0.0;
     int stepFill = 0;
     float stepPeak = 0.0f;
 

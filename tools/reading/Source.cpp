@@ -1,5 +1,9 @@
 #include "Source.h"
 
+#include "FrontDoor.h"
+#include "RawInput.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace sondrel
@@ -132,6 +136,11 @@ juce::int64 readableFrames(juce::AudioFormatReader& reader, WatchedInputStream& 
     return high;
 }
 
+bool rateIsUsable(double rate)
+{
+    return rate >= 1000.0 && rate <= 768000.0;
+}
+
 class BufferSource final : public Source
 {
 public:
@@ -161,29 +170,46 @@ private:
 
 std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-    if (!file.exists())
-    {
-        reason = "no such file";
+    auto stream = openRawInput(path, reason);
+    if (stream == nullptr)
         return nullptr;
-    }
-    if (file.isDirectory())
-    {
-        reason = "is a directory, not an audio file";
+
+    return openStream(std::move(stream), reason);
+}
+
+std::unique_ptr<Source> openStream(std::unique_ptr<juce::InputStream> stream, std::string& reason)
+{
+    // Every file passes the front door first: JUCE's readers trust their headers, so what they
+    // are given has been checked, and a WAV or AIFF file reaches them as its audio alone.
+    Admission admission;
+    auto admitted = admit(std::move(stream), admission, reason);
+    if (admitted == nullptr)
         return nullptr;
-    }
-    auto stream = file.createInputStream();
-    if (stream == nullptr || stream->failedToOpen())
+    if (admission.sampleRate > 0.0 && !rateIsUsable(admission.sampleRate))
     {
-        reason = "cannot be opened for reading";
+        reason = "has an unusable sample rate";
         return nullptr;
     }
 
-    juce::AudioFormatManager manager;
-    manager.registerBasicFormats();
-    auto watched = std::make_unique<WatchedInputStream>(std::move(stream));
+    auto watched = std::make_unique<WatchedInputStream>(std::move(admitted));
     auto* watch = watched.get();
-    std::unique_ptr<juce::AudioFormatReader> reader(manager.createReaderFor(std::move(watched)));
+    std::unique_ptr<juce::AudioFormat> format;
+    switch (admission.container)
+    {
+        case Admission::Container::wav:
+            format = std::make_unique<juce::WavAudioFormat>();
+            break;
+        case Admission::Container::aiff:
+            format = std::make_unique<juce::AiffAudioFormat>();
+            break;
+        case Admission::Container::flac:
+            format = std::make_unique<juce::FlacAudioFormat>();
+            break;
+        case Admission::Container::ogg:
+            format = std::make_unique<juce::OggVorbisAudioFormat>();
+            break;
+    }
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(watched.release(), true));
     if (reader == nullptr)
     {
         reason = "not a readable audio file (WAV, AIFF, FLAC or Ogg Vorbis)";
@@ -195,7 +221,7 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
             "has " + std::to_string(reader->numChannels) + " channels; only mono and stereo are supported";
         return nullptr;
     }
-    if (!(reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
+    if (!rateIsUsable(reader->sampleRate))
     {
         reason = "has an unusable sample rate";
         return nullptr;
@@ -205,14 +231,28 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string& reason)
         reason = "reports a negative length";
         return nullptr;
     }
+    // JUCE keeps only the low 32 bits of a FLAC file's frame count: a file of more than 2^32
+    // frames would be measured in part and pass as whole. The count from its own header is used.
+    if (admission.container == Admission::Container::flac)
+        reader->lengthInSamples = std::max(reader->lengthInSamples, flacStreamInfoFrames(*watch));
+
+    // A compressed file cannot decode to more frames than its bytes can hold: a length past that
+    // comes from a damaged header, and reading it would only produce silence for a long time.
+    const bool compressed =
+        admission.container == Admission::Container::flac || admission.container == Admission::Container::ogg;
+    if (compressed && reader->lengthInSamples > admission.maxFrames)
+    {
+        reason = "damaged: its header promises " + std::to_string(reader->lengthInSamples) +
+                 " frames, more than its " + std::to_string(watch->getTotalLength()) + " bytes can hold";
+        return nullptr;
+    }
 
     // FLAC's decoder asks for more data only to decode frames it still owes; Ogg Vorbis takes its
     // length from the last page that is there, so a cut file is simply shorter.
-    const auto format = reader->getFormatName();
     auto kind = FileSource::Watch::none;
-    if (format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName())
+    if (admission.container == Admission::Container::wav || admission.container == Admission::Container::aiff)
         kind = FileSource::Watch::pcm;
-    else if (format == juce::FlacAudioFormat().getFormatName())
+    else if (admission.container == Admission::Container::flac)
         kind = FileSource::Watch::compressed;
     const auto readable =
         kind == FileSource::Watch::pcm ? readableFrames(*reader, *watch) : reader->lengthInSamples;

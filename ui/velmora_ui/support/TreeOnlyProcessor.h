@@ -2,8 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A processor that is nothing but a parameter tree: widgets and bindings can then be tested
-// against real parameters and attachments without any audio path.
+namespace velmora
+{
+
+// A processor that is nothing but a parameter tree, named after the tree's state type: widgets and
+// their bindings then work against real parameters and attachments without any audio path. The
+// kit gallery holds its controls in one; tests and benchmarks bind widgets to one.
 struct TreeOnlyProcessor : juce::AudioProcessor
 {
     TreeOnlyProcessor(const juce::Identifier& type,
@@ -14,7 +18,7 @@ struct TreeOnlyProcessor : juce::AudioProcessor
 
     using juce::AudioProcessor::processBlock;
 
-    const juce::String getName() const override { return "tree only"; }
+    const juce::String getName() const override { return apvts.state.getType().toString(); }
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -33,3 +37,5 @@ struct TreeOnlyProcessor : juce::AudioProcessor
 
     juce::AudioProcessorValueTreeState apvts;
 };
+
+} // namespace velmora
