@@ -1,8 +1,7 @@
 // Reads the factory of the built module directly through the VST3 interfaces, the way a host's
 // scanner does, and checks the published classes and their identifiers byte for byte.
-#include "pluginterfaces/base/ipluginbase.h"
+#include "Vst3Module.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,38 +12,6 @@
 namespace
 {
 using namespace Steinberg;
-
-struct Module
-{
-    Module()
-    {
-        handle = dlopen(VELMORA_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        using EntryFn = bool (*)(void*);
-        using FactoryFn = IPluginFactory* (*)();
-        entry = reinterpret_cast<EntryFn>(dlsym(handle, "ModuleEntry"));
-        exitFn = reinterpret_cast<bool (*)()>(dlsym(handle, "ModuleExit"));
-        auto getFactory = reinterpret_cast<FactoryFn>(dlsym(handle, "GetPluginFactory"));
-        if (entry != nullptr && entry(handle) && getFactory != nullptr)
-            factory = getFactory();
-    }
-
-    ~Module()
-    {
-        if (factory != nullptr)
-            factory->release();
-        if (exitFn != nullptr)
-            exitFn();
-        if (handle != nullptr)
-            dlclose(handle);
-    }
-
-    void* handle = nullptr;
-    bool (*entry)(void*) = nullptr;
-    bool (*exitFn)() = nullptr;
-    IPluginFactory* factory = nullptr;
-};
 
 using Cid = std::array<unsigned char, 16>;
 
@@ -68,7 +35,7 @@ Cid toCid(const TUID tuid)
 
 TEST(ModuleFactory, PublishesThreeClassesWithTheirIdentifiers)
 {
-    Module module;
+    Vst3Module module;
     ASSERT_NE(module.handle, nullptr) << dlerror();
     ASSERT_NE(module.factory, nullptr);
     ASSERT_NE(dlsym(module.handle, "ModuleEntry"), nullptr);
