@@ -5,7 +5,9 @@
 # without it (the exports must be identical, bit for bit), and a session saved with Mode and Profile
 # set through the host and reopened: the VST3's values read back through the host's own controls,
 # the LV2's from the state the reopened plug-in hands the host (how the host presents each
-# control, switch or list, is printed beside its value).
+# control, switch or list, is printed beside its value). Ardour 7.3 shows a two-step VST3
+# parameter as a switch whatever its list flag says, so the flag is not asserted here: the module's
+# own edit controller is read for it in tests/plugin/Vst3ParameterTests.cpp.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 vst3_bundle=$1 lv2_bundle=$2 work=$3
