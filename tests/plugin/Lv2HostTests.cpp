@@ -12,13 +12,16 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -146,6 +149,41 @@ public:
         return output;
     }
 
+    // The parameter values the plug-in told the host during the last run, as patch:Set messages
+    // on its event output (property URI -> value); this is how an LV2 host learns values the
+    // plug-in changed itself, as after restoring a session.
+    std::map<std::string, double> valuesSentToHost()
+    {
+        std::map<std::string, double> sent;
+        const auto setType = urids.map(LV2_PATCH__Set);
+        const auto propertyKey = urids.map(LV2_PATCH__property);
+        const auto valueKey = urids.map(LV2_PATCH__value);
+        const auto objectType = urids.map(LV2_ATOM__Object);
+        for (const auto i : atomOut)
+        {
+            const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(atoms[i].data());
+            if (seq->atom.type != urids.map(LV2_ATOM__Sequence))
+                continue;
+            LV2_ATOM_SEQUENCE_FOREACH(seq, event)
+            {
+                if (event->body.type != objectType)
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+                if (object->body.otype != setType)
+                    continue;
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get(object, propertyKey, &property, valueKey, &value, 0);
+                if (property == nullptr || value == nullptr || property->type != urids.map(LV2_ATOM__URID))
+                    continue;
+                const auto* uri = urids.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
+                if (uri != nullptr)
+                    sent[uri] = numberIn(*value);
+            }
+        }
+        return sent;
+    }
+
     // The plug-in's state as it saves it, property by property (key URI -> value bytes).
     std::map<std::string, juce::MemoryBlock> saveState()
     {
@@ -208,6 +246,25 @@ private:
             dlopen(path, RTLD_NOW | RTLD_NODELETE);
             lilv_free(path);
         }
+    }
+
+    double numberIn(const LV2_Atom& atom)
+    {
+        const auto* body = reinterpret_cast<const char*>(&atom + 1);
+        const auto read = [body](auto value)
+        {
+            std::memcpy(&value, body, sizeof value);
+            return static_cast<double>(value);
+        };
+        if (atom.type == urids.map(LV2_ATOM__Float))
+            return read(float{});
+        if (atom.type == urids.map(LV2_ATOM__Double))
+            return read(double{});
+        if (atom.type == urids.map(LV2_ATOM__Int) || atom.type == urids.map(LV2_ATOM__Bool))
+            return read(int32_t{});
+        if (atom.type == urids.map(LV2_ATOM__Long))
+            return read(int64_t{});
+        return std::numeric_limits<double>::quiet_NaN();
     }
 
     const LV2_State_Interface* stateInterface() const
@@ -564,4 +621,46 @@ TEST_F(Lv2Plugin, CarriesTheProcessorsOwnStateBothWays)
     EXPECT_EQ(paramValue(*xml, "mode"), 1.0);
     EXPECT_EQ(paramValue(*xml, "profile"), 1.0);
     EXPECT_EQ(paramValue(*xml, "reset"), 0.0);
+}
+
+// A host shows a parameter's value from what the plug-in tells it: after a session is restored, the
+// plug-in's next runs report every parameter the restore changed on its event output (patch:Set),
+// so hosts that follow LV2's patch messages update their controls. Without it, their controls would
+// keep showing the old values while the plug-in runs with the restored ones.
+TEST_F(Lv2Plugin, TellsTheHostTheValuesARestoredSessionSet)
+{
+    const auto stateKey = (pluginUri + ":StateString").toStdString();
+    const auto mode = (pluginUri + ":mode").toStdString();
+    const auto profile = (pluginUri + ":profile").toStdString();
+    juce::AudioBuffer<float> silence(2, 256);
+    silence.clear();
+
+    Lv2Host host(48000.0);
+    ASSERT_TRUE(host.loaded());
+    // What the host's controls show: the defaults from the plug-in's description, then whatever the
+    // plug-in tells it.
+    std::map<std::string, double> shown{{mode, 0.0}, {profile, 0.0}};
+    const auto runAndListen = [&]
+    {
+        for (int run = 0; run < 4; ++run) // the report may come in any of the next few runs
+        {
+            host.process(silence, 256);
+            for (const auto& [uri, value] : host.valuesSentToHost())
+                shown[uri] = value;
+        }
+    };
+    runAndListen();
+
+    // Sessions restored one after another into the same instance, as when a host reopens a
+    // session or loads presets: each changes one or both parameters, or neither.
+    const std::pair<int, int> sessions[] = {{1, 1}, {0, 1}, {0, 1}, {1, 0}, {0, 0}};
+    for (const auto& [savedMode, savedProfile] : sessions)
+    {
+        SCOPED_TRACE(testing::Message() << "restored mode " << savedMode << ", profile " << savedProfile);
+        const auto text = processorState(savedMode, savedProfile).toBase64Encoding();
+        host.restoreState({{stateKey, juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8() + 1)}});
+        runAndListen();
+        EXPECT_EQ(shown.at(mode), savedMode);
+        EXPECT_EQ(shown.at(profile), savedProfile);
+    }
 }
