@@ -22,16 +22,19 @@ endif()
 set(doc_out "${CMAKE_CURRENT_BINARY_DIR}/package-docs")
 set(man_gz "${doc_out}/sondrel-analyze.1.gz")
 set(changelog_gz "${doc_out}/changelog.gz")
-add_custom_command(OUTPUT "${man_gz}" "${changelog_gz}"
+set(catalog_man_gz "${doc_out}/sondrel-catalog.1.gz")
+add_custom_command(OUTPUT "${man_gz}" "${changelog_gz}" "${catalog_man_gz}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${doc_out}"
   COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/tools/sondrel-analyze/sondrel-analyze.1" "${man_gz}"
   COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/packaging/changelog" "${changelog_gz}"
+  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/python/man/sondrel-catalog.1" "${catalog_man_gz}"
   DEPENDS "${PROJECT_SOURCE_DIR}/tools/sondrel-analyze/sondrel-analyze.1"
           "${PROJECT_SOURCE_DIR}/packaging/changelog"
+          "${PROJECT_SOURCE_DIR}/python/man/sondrel-catalog.1"
   VERBATIM)
 
 # Everything the package holds; scripts/package.sh builds this target, not the whole tree.
-add_custom_target(velmora_package_files ALL DEPENDS "${man_gz}" "${changelog_gz}")
+add_custom_target(velmora_package_files ALL DEPENDS "${man_gz}" "${changelog_gz}" "${catalog_man_gz}")
 add_dependencies(velmora_package_files VelmoraSondrel_VST3 VelmoraSondrel_LV2 sondrel-analyze)
 
 install(TARGETS sondrel-analyze RUNTIME DESTINATION bin COMPONENT system)
@@ -44,6 +47,7 @@ install(FILES README.md packaging/copyright "${changelog_gz}" DESTINATION "${VEL
 set(VELMORA_PYTHON_PACKAGE_NAME python3-sondrel)
 install(FILES packaging/copyright "${changelog_gz}" DESTINATION "share/doc/${VELMORA_PYTHON_PACKAGE_NAME}"
   COMPONENT python EXCLUDE_FROM_ALL)
+install(FILES "${catalog_man_gz}" DESTINATION share/man/man1 COMPONENT python EXCLUDE_FROM_ALL)
 if(TARGET sondrel_python)
   add_dependencies(velmora_package_files sondrel_python)
 endif()

@@ -157,8 +157,8 @@ TEST_F(DebianPackage, UnpackedAnalyzerMeasuresAFileLikeTheBuiltOne)
 
 TEST_F(DebianPackage, LintianReportsNoErrorsOrWarnings)
 {
-    const auto lintian =
-        runCommand({"lintian", "--fail-on", "error,warning", "--display-info", VELMORA_DEB, VELMORA_DDEB});
+    const auto lintian = runCommand({"lintian", "--fail-on", "error,warning", "--display-info", VELMORA_DEB,
+                                     VELMORA_DDEB, VELMORA_PYTHON_DEB});
     // The full report (information tags included) lands in the test log.
     std::cout << "lintian:\n" << lintian.output << std::endl;
     EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
