@@ -72,12 +72,9 @@ def local_cluster(workers=None, max_crashes=DEFAULT_MAX_CRASHES):
     dask.config.set(
         {
             "distributed.scheduler.allowed-failures": max_crashes,
-            # Each worker holds the file it is measuring and the next one, so it starts the next
-            # the moment one ends instead of idling through a round trip to the scheduler. Only
-            # two: a worker that dies takes just those with it; both are retried elsewhere, and the
-            # death counts against both (allowed-failures), so a file is quarantined as lost only
-            # after its workers died under it more than max_crashes times.
-            "distributed.scheduler.worker-saturation": 2.0,
+            # One task per worker at a time: a worker that dies then takes only the file it was
+            # measuring with it, and only that file counts the death against its retries.
+            "distributed.scheduler.worker-saturation": 1.0,
             # The statistical profiler samples every worker thread a hundred times a second.
             "distributed.worker.profile.enabled": False,
             # Housekeeping timers of the scheduler and of every worker (event-loop watchdog every
