@@ -33,7 +33,7 @@ const juce::String bundlePath = VELMORA_LV2_BUNDLE;
 const juce::String pluginUri = VELMORA_LV2_URI;
 
 // Runs Debian's LV2 tools with the build's bundle as the place to look for plug-ins, beside the LV2
-// specifications Debian installs (lv2-dev), which define the plug-in classes hosts show.
+// vocabularies Debian installs (lv2-dev), which define the plug-in classes hosts show.
 CommandResult runLv2Tool(const juce::StringArray& toolAndArgs)
 {
     juce::StringArray command{
